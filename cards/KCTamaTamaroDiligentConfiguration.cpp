@@ -1,0 +1,112 @@
+#include "KCTamaTamaroDiligentConfiguration.h"
+
+#include "KCGenRegistry.h"
+#include "MediaSubtypes.h"
+#include "kstringutil.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct FrameSize {
+    int mode;
+    int width;
+    int height;
+};
+
+// Under standard 2 with uncompressed output the card is given explicit sizes;
+// 704 and 112 are the card's own, not 720 and 120.
+FrameSize ExplicitFrameSize(int frameSize)
+{
+    switch (frameSize) {
+    case 0:
+        return {4, 704, 480};
+    case 1:
+        return {4, 352, 240};
+    case 2:
+        return {4, 176, 112};
+    case 3:
+        return {1, 0, 0};
+    default:
+        return {4, 0, 0};
+    }
+}
+
+} // namespace
+
+KCTamaTamaroDiligentConfiguration::KCTamaTamaroDiligentConfiguration(IBaseFilter* filter)
+    : KCTamaTamaroConfiguration(filter), encoder(nullptr)
+{
+    if (this->filter &&
+        FAILED(this->filter->QueryInterface(IID_ICaptureCardEncoder, reinterpret_cast<void**>(&encoder)))) {
+        encoder = nullptr;
+    }
+}
+
+// The encoder goes back before the base releases the control interface.
+KCTamaTamaroDiligentConfiguration::~KCTamaTamaroDiligentConfiguration()
+{
+    if (encoder) {
+        encoder->Release();
+        encoder = nullptr;
+    }
+}
+
+bool KCTamaTamaroDiligentConfiguration::ApplyMediaSubtype()
+{
+    if (!settings.compressed) {
+        return KCTamaTamaroConfiguration::ApplyMediaSubtype();
+    }
+    if (!control) {
+        return false;
+    }
+    const HRESULT subtype = control->SetSubtype(MEDIASUBTYPE_MP4S);
+    if (!encoder || FAILED(subtype)) {
+        return SUCCEEDED(subtype);
+    }
+    if (FAILED(encoder->SetEncoding(1))) {
+        return false;
+    }
+    // Read at every application, so a changed value takes effect at once. The
+    // values are DWORDs; unsigned long is wider only off Windows.
+    std::string key = "Software\\Kavrel\\Common\\%s";
+    kstringutil::formatinplace(&key, "Tamaro Davuvuri");
+    const auto gopSize = static_cast<DWORD>(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, "GopSize", 10));
+    if (FAILED(encoder->SetGopSize(gopSize))) {
+        return false;
+    }
+    const auto quality = static_cast<DWORD>(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, "VideoQuality", 85));
+    return SUCCEEDED(encoder->SetQuality(quality));
+}
+
+HRESULT KCTamaTamaroDiligentConfiguration::ApplyFrameSize()
+{
+    if (!control) {
+        return E_POINTER;
+    }
+    const bool explicitSize = settings.standard == 2 && !settings.compressed;
+    const FrameSize size = explicitSize ? ExplicitFrameSize(settings.frameSize)
+                                        : FrameSize{FrameSizeMode(settings.frameSize), 0, 0};
+    control->SetFrameSize(size.mode, size.width, size.height);
+
+    if (settings.frameSize == 3) {
+        // Only a rate the card actually reported is doubled: a card that fails
+        // or writes nothing must not be set to 0 or to a nonsense rate.
+        double rate = 0.0;
+        const HRESULT read = control->GetRate(&rate);
+        const double doubled = rate * 2.0;
+        if (SUCCEEDED(read) && doubled > 0.0 && std::isfinite(doubled)) {
+            control->SetRate(doubled);
+        }
+    }
+
+    const HRESULT format = control->ApplyFormat(0, 0);
+    if (explicitSize && settings.frameSize == 0) {
+        // After 704 x 480 the card also needs its aspect ratio; a failed format
+        // stays the result even when the ratio call succeeds.
+        const HRESULT ratio = control->SetFullSizeRatio(1000, 984);
+        return FAILED(format) ? format : ratio;
+    }
+    return format;
+}

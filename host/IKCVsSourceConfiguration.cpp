@@ -1,0 +1,3 @@
+#include "IKCVsSourceConfiguration.h"
+
+IKCVsSourceConfiguration::~IKCVsSourceConfiguration() = default;

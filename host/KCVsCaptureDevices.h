@@ -1,0 +1,20 @@
+#pragma once
+
+#include "KCVsExport.h"
+
+#include "ComPtr.h"
+
+#include <strmif.h>
+
+#include <string>
+
+// The capture devices a source can name by its identifying string. A program
+// registers filters here under a name (the simulated cards, in-process
+// drivers); each registration holds one reference until it is removed.
+class KCVS_API KCVsCaptureDevices {
+public:
+    static void Register(const std::string& name, IBaseFilter* filter);
+    static void Unregister(const std::string& name);
+    // A new reference to the filter registered under the name, or null.
+    static ComPtr<IBaseFilter> Find(const std::string& name);
+};

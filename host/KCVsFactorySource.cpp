@@ -1,0 +1,9 @@
+#include "KCVsFactorySource.h"
+
+KCVsFactorySource* KCVsFactorySource::Instance()
+{
+    // Never destroyed: its creators run code of plug-ins that may already be
+    // unloaded when static objects are torn down.
+    static KCVsFactorySource* const factory = new KCVsFactorySource;
+    return factory;
+}

@@ -1,0 +1,3 @@
+#include "KCVsSource.h"
+
+KCVsSource::~KCVsSource() = default;

@@ -1,0 +1,52 @@
+#include "KCVsSourceCaptureSource.h"
+
+#include "KCVsCaptureDevices.h"
+
+KCVsSourceCaptureSource::KCVsSourceCaptureSource(const std::string& identifier) : identifier(identifier) {}
+
+KCVsSourceCaptureSource::KCVsSourceCaptureSource(const KCVsSourceCaptureSource& other)
+    : KCVsSource(other), typeCode(other.typeCode), identifier(other.identifier)
+{
+}
+
+KCVsSourceCaptureSource& KCVsSourceCaptureSource::operator=(const KCVsSourceCaptureSource& other)
+{
+    if (this != &other) {
+        Detach();
+        typeCode = other.typeCode;
+        identifier = other.identifier;
+    }
+    return *this;
+}
+
+KCVsSourceCaptureSource::~KCVsSourceCaptureSource() { Detach(); }
+
+void KCVsSourceCaptureSource::Detach()
+{
+    // The configuration holds interfaces of the filter: it goes first.
+    delete configuration;
+    configuration = nullptr;
+    if (filter) {
+        filter->Release();
+        filter = nullptr;
+    }
+}
+
+IBaseFilter* KCVsSourceCaptureSource::AddSourceFilter(IGraphBuilder*)
+{
+    ComPtr<IBaseFilter> found = KCVsCaptureDevices::Find(identifier);
+    if (filter) {
+        filter->Release();
+    }
+    filter = found.Detach();
+    if (filter) {
+        InitSourceFilter();
+    }
+    return filter;
+}
+
+KCVsSourceConfiguration* KCVsSourceCaptureSource::GetConfiguration() { return configuration; }
+
+GUID KCVsSourceCaptureSource::CalcPreferedMediaSubType(IPin*, const GUID& wanted) { return wanted; }
+
+void KCVsSourceCaptureSource::InitSourceFilter() {}

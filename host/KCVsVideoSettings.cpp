@@ -1,0 +1,3 @@
+#include "KCVsVideoSettings.h"
+
+KCVsVideoSettings::~KCVsVideoSettings() = default;

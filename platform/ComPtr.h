@@ -1,0 +1,59 @@
+// One counted COM reference, released when the holder goes away.
+#pragma once
+
+#include <objbase.h>
+
+#include <utility>
+
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    // Takes over a reference the caller already owns (an out-value of a COM call).
+    static ComPtr Adopt(T* object)
+    {
+        ComPtr p;
+        p.object_ = object;
+        return p;
+    }
+    // Takes a reference of its own on an object someone else holds.
+    static ComPtr Share(T* object)
+    {
+        if (object) {
+            object->AddRef();
+        }
+        return Adopt(object);
+    }
+
+    ComPtr(const ComPtr& other) : ComPtr(Share(other.object_)) {}
+    ComPtr(ComPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    ComPtr& operator=(ComPtr other) noexcept
+    {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~ComPtr() { Reset(); }
+
+    void Reset()
+    {
+        if (T* object = std::exchange(object_, nullptr)) {
+            object->Release();
+        }
+    }
+    // Hands the reference to the caller, who then owns it.
+    T* Detach() { return std::exchange(object_, nullptr); }
+
+    T* Get() const { return object_; }
+    T* operator->() const { return object_; }
+    explicit operator bool() const { return object_ != nullptr; }
+
+    // For out-parameters: drops what is held and receives a new reference.
+    T** Receive()
+    {
+        Reset();
+        return &object_;
+    }
+
+private:
+    T* object_ = nullptr;
+};

@@ -1,0 +1,56 @@
+#include "SimTrace.h"
+
+#include "ICaptureCardControl.h"
+#include "ICaptureCardEncoder.h"
+#include "MediaSubtypes.h"
+
+#include <uuids.h>
+
+#include <charconv>
+#include <cstdio>
+#include <iterator>
+
+std::string SimTrace::Text(int value) { return std::to_string(value); }
+
+std::string SimTrace::Text(DWORD value) { return std::to_string(value); }
+
+std::string SimTrace::Text(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+    return std::string(text, end);
+}
+
+std::string SimTrace::Text(const GUID& value)
+{
+    struct Named {
+        const GUID& guid;
+        const char* name;
+    };
+    static const Named names[] = {
+        {MEDIASUBTYPE_RGB32, "MEDIASUBTYPE_RGB32"},
+        {MEDIASUBTYPE_MP4S, "MEDIASUBTYPE_MP4S"},
+        {IID_ICaptureCardControl, "ICaptureCardControl"},
+        {IID_ICaptureCardEncoder, "ICaptureCardEncoder"},
+    };
+    for (const auto& named : names) {
+        if (named.guid == value) {
+            return named.name;
+        }
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned long>(value.Data1), value.Data2, value.Data3, value.Data4[0], value.Data4[1],
+                  value.Data4[2], value.Data4[3], value.Data4[4], value.Data4[5], value.Data4[6], value.Data4[7]);
+    return text;
+}
+
+std::string SimTrace::Result(HRESULT result)
+{
+    if (result == S_OK) {
+        return {};
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, " -> 0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+    return text;
+}

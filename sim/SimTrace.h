@@ -1,0 +1,18 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// How driver calls and their values are written in a simulated card's record
+// and the probe's output: integers in decimal, doubles in the shortest form
+// that reads back exactly, the card's GUIDs by name and others braced in upper
+// case, and a result other than S_OK as " -> 0x" and eight hex digits.
+class SimTrace {
+public:
+    static std::string Text(int value);
+    static std::string Text(DWORD value);
+    static std::string Text(double value);
+    static std::string Text(const GUID& value);
+    static std::string Result(HRESULT result);
+};

@@ -1,0 +1,268 @@
+#include "SimulatedCard.h"
+
+#include "SimTrace.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+constexpr const char* kMethodNames[kSimMethodCount] = {
+    "QueryInterface", "SetRate",     "GetRate",     "SetFrameSize", "SetParam1",        "GetParam1",
+    "SetParam2",      "GetParam2",   "SetParam3",   "GetParam3",    "SetStandard",      "SetFullSizeRatio",
+    "ApplyFormat",    "SetSubtype",  "GetStatus",   "SetQuality",   "SetEncoding",      "SetGopSize",
+};
+
+constexpr const char* kFilter = "filter";
+constexpr const char* kControl = "control";
+constexpr const char* kEncoder = "encoder";
+
+std::size_t IndexOf(SimMethod method) { return static_cast<std::size_t>(method); }
+
+void AppendArguments(std::string&) {}
+
+template <class First, class... Rest>
+void AppendArguments(std::string& line, const First& first, const Rest&... rest)
+{
+    line += SimTrace::Text(first);
+    if (sizeof...(rest) > 0) {
+        line += ", ";
+    }
+    AppendArguments(line, rest...);
+}
+
+} // namespace
+
+const char* SimMethodName(SimMethod method) { return kMethodNames[IndexOf(method)]; }
+
+std::optional<SimMethod> SimMethodNamed(std::string_view name)
+{
+    for (std::size_t i = 0; i < kSimMethodCount; ++i) {
+        if (name == kMethodNames[i]) {
+            return static_cast<SimMethod>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+SimulatedCard::SimulatedCard() = default;
+
+void SimulatedCard::SetResult(SimMethod method, HRESULT result) { results_[IndexOf(method)] = result; }
+
+void SimulatedCard::Silence(SimMethod method) { silent_[IndexOf(method)] = true; }
+
+void SimulatedCard::Withhold(SimInterface which)
+{
+    (which == SimInterface::Control ? withholdControl_ : withholdEncoder_) = true;
+}
+
+void SimulatedCard::ScribbleOnRefusal() { scribble_ = true; }
+
+void SimulatedCard::Record(std::string line, HRESULT result)
+{
+    line += SimTrace::Result(result);
+    calls_.push_back(std::move(line));
+}
+
+template <class... Args>
+HRESULT SimulatedCard::Answer(const char* via, SimMethod method, const Args&... args)
+{
+    const HRESULT result = results_[IndexOf(method)];
+    if (recording_) {
+        std::string line = std::string(via) + '.' + SimMethodName(method) + '(';
+        AppendArguments(line, args...);
+        line += ')';
+        Record(std::move(line), result);
+    }
+    return result;
+}
+
+// A slot the driver has but no caller of this card should reach.
+HRESULT SimulatedCard::Unused(const char* via, const char* slot)
+{
+    if (recording_) {
+        Record(std::string(via) + '.' + slot + "()", E_NOTIMPL);
+    }
+    return E_NOTIMPL;
+}
+
+template <class T>
+HRESULT SimulatedCard::Get(const char* via, SimMethod method, T* out, const T& value)
+{
+    const HRESULT result = Answer(via, method);
+    if (!out) {
+        return E_POINTER;
+    }
+    if (!Silent(method)) {
+        *out = value;
+    }
+    return result;
+}
+
+HRESULT SimulatedCard::SetParam(SimMethod method, int index, int value)
+{
+    const HRESULT result = Answer(kControl, method, value);
+    if (SUCCEEDED(result)) {
+        params[index] = value;
+    }
+    return result;
+}
+
+HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
+{
+    HRESULT result = results_[IndexOf(SimMethod::QueryInterface)];
+    IUnknown* found = nullptr;
+    if (SUCCEEDED(result)) {
+        if (riid == IID_IUnknown || riid == IID_IBaseFilter) {
+            found = &filter_;
+        } else if (riid == IID_ICaptureCardControl && !withholdControl_) {
+            found = &control_;
+        } else if (riid == IID_ICaptureCardEncoder && !withholdEncoder_) {
+            found = &encoder_;
+        } else {
+            result = E_NOINTERFACE;
+        }
+    }
+    if (recording_) {
+        Record(std::string(via) + ".QueryInterface(" + SimTrace::Text(riid) + ')', result);
+    }
+    if (!object) {
+        return E_POINTER;
+    }
+    if (Silent(SimMethod::QueryInterface)) {
+        return result;
+    }
+    if (!found) {
+        *object = scribble_ ? reinterpret_cast<void*>(std::uintptr_t{0xBAADF00D}) : nullptr;
+        return result;
+    }
+    ++references_;
+    *object = found;
+    return result;
+}
+
+ULONG SimulatedCard::AddRefVia(const char* via)
+{
+    if (recording_ && via != kFilter) {
+        Record(std::string(via) + ".AddRef()", S_OK);
+    }
+    return ++references_;
+}
+
+ULONG SimulatedCard::ReleaseVia(const char* via)
+{
+    if (recording_ && via != kFilter) {
+        Record(std::string(via) + ".Release()", S_OK);
+    }
+    return --references_;
+}
+
+// The filter's own AddRef and Release are the graph's and the host's business;
+// only those on the card interfaces are recorded.
+HRESULT SimulatedCard::FilterPart::QueryInterface(REFIID riid, void** object) { return card.Query(kFilter, riid, object); }
+ULONG SimulatedCard::FilterPart::AddRef() { return card.AddRefVia(kFilter); }
+ULONG SimulatedCard::FilterPart::Release() { return card.ReleaseVia(kFilter); }
+
+HRESULT SimulatedCard::ControlPart::QueryInterface(REFIID riid, void** object) { return card.Query(kControl, riid, object); }
+ULONG SimulatedCard::ControlPart::AddRef() { return card.AddRefVia(kControl); }
+ULONG SimulatedCard::ControlPart::Release() { return card.ReleaseVia(kControl); }
+
+HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
+{
+    const HRESULT result = card.Answer(kControl, SimMethod::SetRate, framesPerSecond);
+    if (SUCCEEDED(result)) {
+        card.rate = framesPerSecond;
+    }
+    return result;
+}
+
+HRESULT SimulatedCard::ControlPart::GetRate(double* framesPerSecond)
+{
+    return card.Get(kControl, SimMethod::GetRate, framesPerSecond, card.rate);
+}
+
+HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height)
+{
+    return card.Answer(kControl, SimMethod::SetFrameSize, mode, width, height);
+}
+
+HRESULT SimulatedCard::ControlPart::SetParam1(int value) { return card.SetParam(SimMethod::SetParam1, 0, value); }
+HRESULT SimulatedCard::ControlPart::SetParam2(int value) { return card.SetParam(SimMethod::SetParam2, 1, value); }
+HRESULT SimulatedCard::ControlPart::SetParam3(int value) { return card.SetParam(SimMethod::SetParam3, 2, value); }
+
+HRESULT SimulatedCard::ControlPart::GetParam1(int* value)
+{
+    return card.Get(kControl, SimMethod::GetParam1, value, card.params[0]);
+}
+HRESULT SimulatedCard::ControlPart::GetParam2(int* value)
+{
+    return card.Get(kControl, SimMethod::GetParam2, value, card.params[1]);
+}
+HRESULT SimulatedCard::ControlPart::GetParam3(int* value)
+{
+    return card.Get(kControl, SimMethod::GetParam3, value, card.params[2]);
+}
+
+HRESULT SimulatedCard::ControlPart::SetStandard(int index, int reserved)
+{
+    return card.Answer(kControl, SimMethod::SetStandard, index, reserved);
+}
+
+HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int numerator, int denominator)
+{
+    return card.Answer(kControl, SimMethod::SetFullSizeRatio, numerator, denominator);
+}
+
+HRESULT SimulatedCard::ControlPart::ApplyFormat(int first, int second)
+{
+    return card.Answer(kControl, SimMethod::ApplyFormat, first, second);
+}
+
+HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype) { return card.Answer(kControl, SimMethod::SetSubtype, subtype); }
+
+HRESULT SimulatedCard::ControlPart::GetStatus() { return card.Answer(kControl, SimMethod::GetStatus); }
+
+HRESULT SimulatedCard::EncoderPart::QueryInterface(REFIID riid, void** object) { return card.Query(kEncoder, riid, object); }
+ULONG SimulatedCard::EncoderPart::AddRef() { return card.AddRefVia(kEncoder); }
+ULONG SimulatedCard::EncoderPart::Release() { return card.ReleaseVia(kEncoder); }
+
+HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality) { return card.Answer(kEncoder, SimMethod::SetQuality, quality); }
+HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD encoding)
+{
+    return card.Answer(kEncoder, SimMethod::SetEncoding, encoding);
+}
+HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames) { return card.Answer(kEncoder, SimMethod::SetGopSize, frames); }
+
+#define SIM_UNUSED(Part, via, slot)                                                                                     \
+    HRESULT SimulatedCard::Part::slot() { return card.Unused(via, #slot); }
+
+SIM_UNUSED(ControlPart, kControl, Unused3)
+SIM_UNUSED(ControlPart, kControl, Unused7)
+SIM_UNUSED(ControlPart, kControl, Unused8)
+SIM_UNUSED(ControlPart, kControl, Unused9)
+SIM_UNUSED(ControlPart, kControl, Unused12)
+SIM_UNUSED(ControlPart, kControl, Unused15)
+SIM_UNUSED(ControlPart, kControl, Unused18)
+SIM_UNUSED(ControlPart, kControl, Unused20)
+SIM_UNUSED(ControlPart, kControl, Unused21)
+SIM_UNUSED(ControlPart, kControl, Unused22)
+SIM_UNUSED(ControlPart, kControl, Unused23)
+SIM_UNUSED(ControlPart, kControl, Unused24)
+SIM_UNUSED(ControlPart, kControl, Unused25)
+SIM_UNUSED(ControlPart, kControl, Unused26)
+SIM_UNUSED(ControlPart, kControl, Unused28)
+SIM_UNUSED(ControlPart, kControl, Unused29)
+SIM_UNUSED(ControlPart, kControl, Unused31)
+SIM_UNUSED(ControlPart, kControl, Unused32)
+SIM_UNUSED(ControlPart, kControl, Unused34)
+SIM_UNUSED(ControlPart, kControl, Unused35)
+SIM_UNUSED(ControlPart, kControl, Unused36)
+SIM_UNUSED(EncoderPart, kEncoder, Unused3)
+SIM_UNUSED(EncoderPart, kEncoder, Unused4)
+SIM_UNUSED(EncoderPart, kEncoder, Unused5)
+SIM_UNUSED(EncoderPart, kEncoder, Unused6)
+SIM_UNUSED(EncoderPart, kEncoder, Unused7)
+SIM_UNUSED(EncoderPart, kEncoder, Unused8)
+SIM_UNUSED(EncoderPart, kEncoder, Unused10)
+SIM_UNUSED(EncoderPart, kEncoder, Unused12)
+SIM_UNUSED(EncoderPart, kEncoder, Unused13)

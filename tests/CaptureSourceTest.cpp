@@ -1,0 +1,142 @@
+// The host's capture-source base: finding the device, owning its filter and
+// configuration, and copying without sharing either.
+#include "KCVsFactorySource.h"
+#include "KCVsSourceCaptureSource.h"
+#include "RegisteredCard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Counts its own destruction, so a test sees a configuration deleted exactly once.
+class CountedConfiguration : public KCVsSourceConfiguration {
+public:
+    explicit CountedConfiguration(int& deleted) : KCVsSourceConfiguration(nullptr), deleted(deleted) {}
+    ~CountedConfiguration() override { ++deleted; }
+    bool IsDeviceOk() override { return true; }
+    KCVsVideoSettings GetVideoSettings() override { return {}; }
+    void SetVideoSettings(const KCVsVideoSettings&) override {}
+    void SetDeviceString(const std::string&) override {}
+    double GetFrameRate() override { return 25.0; }
+
+    int& deleted;
+};
+
+class CaptureSourceTest : public testing::Test {
+protected:
+    // A source attached to the card, holding a configuration as a plug-in's would.
+    std::unique_ptr<KCVsSourceCaptureSource> Attached(int code)
+    {
+        auto source = std::make_unique<KCVsSourceCaptureSource>(device.name);
+        source->typeCode = code;
+        source->AddSourceFilter(nullptr);
+        source->configuration = new CountedConfiguration(deleted);
+        return source;
+    }
+
+    void TearDown() override { EXPECT_EQ(device.Outstanding(), 0u); }
+
+    RegisteredCard device;
+    int deleted = 0;
+};
+
+TEST_F(CaptureSourceTest, FindsTheNamedDeviceAndHoldsOneReference)
+{
+    KCVsSourceCaptureSource source(device.name);
+    EXPECT_EQ(source.filter, nullptr);
+    EXPECT_EQ(source.configuration, nullptr);
+
+    EXPECT_EQ(source.AddSourceFilter(nullptr), device.card.Filter());
+    EXPECT_EQ(source.filter, device.card.Filter());
+    EXPECT_EQ(device.Outstanding(), 1u);
+
+    // Building it again keeps one reference, not two.
+    source.AddSourceFilter(nullptr);
+    EXPECT_EQ(device.Outstanding(), 1u);
+    EXPECT_TRUE(device.card.Calls().empty());
+}
+
+TEST_F(CaptureSourceTest, NameThatNoDeviceHasLeavesNoFilter)
+{
+    KCVsSourceCaptureSource source("Tamaro Card 2");
+    EXPECT_EQ(source.AddSourceFilter(nullptr), nullptr);
+    EXPECT_EQ(source.filter, nullptr);
+    EXPECT_EQ(source.GetConfiguration(), nullptr);
+}
+
+TEST_F(CaptureSourceTest, DestructionDeletesTheConfigurationAndReleasesTheFilter)
+{
+    auto source = Attached(3);
+    EXPECT_EQ(device.Outstanding(), 1u);
+    source.reset();
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST_F(CaptureSourceTest, CopyNamesTheSameDeviceButHoldsNothing)
+{
+    auto original = Attached(4);
+    {
+        KCVsSourceCaptureSource copy(*original);
+        EXPECT_EQ(copy.GetIdentifier(), device.name);
+        EXPECT_EQ(copy.typeCode, 4);
+        EXPECT_EQ(copy.filter, nullptr);
+        EXPECT_EQ(copy.configuration, nullptr);
+
+        EXPECT_EQ(copy.AddSourceFilter(nullptr), device.card.Filter());
+        EXPECT_EQ(device.Outstanding(), 2u);
+    }
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(original->filter, device.card.Filter());
+    EXPECT_NE(original->configuration, nullptr);
+    EXPECT_EQ(device.Outstanding(), 1u);
+}
+
+TEST_F(CaptureSourceTest, AssignmentDropsTheTargetsOwnFilterAndConfiguration)
+{
+    RegisteredCard other("Tamaro Card 2");
+    auto target = Attached(3);
+    KCVsSourceCaptureSource source(other.name);
+    source.typeCode = 4;
+    source.AddSourceFilter(nullptr);
+
+    *target = source;
+
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(device.Outstanding(), 0u);
+    EXPECT_EQ(target->GetIdentifier(), other.name);
+    EXPECT_EQ(target->typeCode, 4);
+    EXPECT_EQ(target->filter, nullptr);
+    EXPECT_EQ(target->configuration, nullptr);
+    EXPECT_EQ(source.filter, other.card.Filter());
+    EXPECT_EQ(other.Outstanding(), 1u);
+
+    EXPECT_EQ(target->AddSourceFilter(nullptr), other.card.Filter());
+    EXPECT_EQ(other.Outstanding(), 2u);
+    target.reset();
+    EXPECT_EQ(other.Outstanding(), 1u);
+}
+
+TEST_F(CaptureSourceTest, SelfAssignmentKeepsEverything)
+{
+    auto source = Attached(3);
+    KCVsSourceConfiguration* configuration = source->configuration;
+    auto& self = *source;
+
+    *source = self;
+
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(source->configuration, configuration);
+    EXPECT_EQ(source->filter, device.card.Filter());
+    EXPECT_EQ(device.Outstanding(), 1u);
+}
+
+TEST(FactoryTest, IsOneFactory)
+{
+    KCVsFactorySource* factory = KCVsFactorySource::Instance();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(KCVsFactorySource::Instance(), factory);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "KCTamaTamaroConfiguration.h"
+#include "KCTamaVideoSourceTamaro.h"
+#include "KCTamaVideoSourceTamaroDiligent.h"
+#include "RegisteredCard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using Calls = std::vector<std::string>;
+
+inline KCVsVideoSettings Record(int standard, int frameSize, bool compressed, std::string deviceString = "")
+{
+    KCVsVideoSettings record;
+    record.standard = standard;
+    record.frameSize = frameSize;
+    record.compressed = compressed;
+    record.deviceString = std::move(deviceString);
+    return record;
+}
+
+// A card's source over a simulated card, built into the graph as a host builds
+// it. Whatever a test does, the card must have every reference back once the
+// source is gone.
+class CardTest : public testing::Test {
+protected:
+    // The configuration of a new source for the card type code; the card's
+    // record starts empty after it.
+    KCTamaTamaroConfiguration* Configure(int code)
+    {
+        source = NewSource(code);
+        source->AddSourceFilter(nullptr);
+        auto* configuration = static_cast<KCTamaTamaroConfiguration*>(source->GetConfiguration());
+        device.card.ClearCalls();
+        return configuration;
+    }
+
+    static std::unique_ptr<KCTamaVideoSourceTamaro> NewSource(int code, const std::string& name = "Tamaro Card 1")
+    {
+        if (code == 4) {
+            return std::make_unique<KCTamaVideoSourceTamaroDiligent>(name);
+        }
+        return std::make_unique<KCTamaVideoSourceTamaro>(name);
+    }
+
+    void TearDown() override
+    {
+        source.reset();
+        EXPECT_EQ(device.Outstanding(), 0u);
+    }
+
+    const Calls& CardCalls() const { return device.card.Calls(); }
+
+    RegisteredCard device;
+    std::unique_ptr<KCTamaVideoSourceTamaro> source;
+};
+
+// Behaviour both cards share, run on each.
+class EitherCardTest : public CardTest, public testing::WithParamInterface<int> {
+protected:
+    KCTamaTamaroConfiguration* Configure() { return CardTest::Configure(GetParam()); }
+};

@@ -1,0 +1,301 @@
+// The Davuvuri card: MPEG-4 output through the encoder with the registry's
+// values, explicit frame sizes under standard 2, and the doubled frame rate.
+#include "CardFixture.h"
+#include "KCGenRegistry.h"
+#include "SimTrace.h"
+
+#include <gmock/gmock.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <limits>
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsEmpty;
+
+namespace {
+
+const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+
+class DiligentTest : public CardTest {
+protected:
+    void TearDown() override
+    {
+        KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
+        KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
+        CardTest::TearDown();
+    }
+
+    // The configuration with the record stored and the card's record emptied,
+    // ready for one step of the sequence.
+    KCTamaTamaroConfiguration* Applied(const KCVsVideoSettings& record)
+    {
+        auto* configuration = Configure(4);
+        configuration->SetVideoSettings(record);
+        device.card.ClearCalls();
+        return configuration;
+    }
+};
+
+TEST_F(DiligentTest, SourceAsksForBothInterfacesAndGivesTheEncoderBackFirst)
+{
+    source = NewSource(4);
+    EXPECT_EQ(source->typeCode, 4);
+    EXPECT_EQ(source->GetConfiguration(), nullptr) << "no filter yet";
+    source->AddSourceFilter(nullptr);
+    KCVsSourceConfiguration* configuration = source->GetConfiguration();
+    ASSERT_NE(configuration, nullptr);
+    EXPECT_EQ(source->GetConfiguration(), configuration);
+    EXPECT_EQ(device.Outstanding(), 3u) << "the filter, control and encoder";
+
+    source.reset();
+    EXPECT_THAT(CardCalls(),
+                ElementsAre("filter.QueryInterface(ICaptureCardControl)", "filter.QueryInterface(ICaptureCardEncoder)",
+                            "encoder.Release()", "control.Release()"));
+}
+
+TEST_F(DiligentTest, CompressedRecordReachesTheCardInItsFixedOrder)
+{
+    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 12);
+    Configure(4)->SetVideoSettings(Record(2, 0, true, "5 -3 120"));
+    EXPECT_THAT(CardCalls(),
+                ElementsAre("control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)",
+                            "encoder.SetEncoding(1)", "encoder.SetGopSize(12)", "encoder.SetQuality(85)",
+                            "control.SetStandard(1, 0)", "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)",
+                            "control.SetParam1(5)", "control.SetParam2(-3)", "control.SetParam3(120)"));
+}
+
+TEST_F(DiligentTest, UncompressedOutputIsRgb32AloneWithoutTheEncoder)
+{
+    auto* configuration = Applied(Record(2, 0, false));
+    EXPECT_TRUE(configuration->ApplyMediaSubtype());
+    EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_RGB32)"));
+}
+
+struct EncoderCase {
+    const char* name;
+    SimMethod failing;
+    HRESULT result;
+    bool applied;
+    Calls calls;
+};
+
+class EncoderSequenceTest : public DiligentTest, public testing::WithParamInterface<EncoderCase> {};
+
+TEST_P(EncoderSequenceTest, StopsAtTheFirstFailure)
+{
+    device.card.SetResult(GetParam().failing, GetParam().result);
+    auto* configuration = Applied(Record(1, 0, true));
+    EXPECT_EQ(configuration->ApplyMediaSubtype(), GetParam().applied);
+    EXPECT_THAT(CardCalls(), ElementsAreArray(GetParam().calls));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EncoderSequenceTest,
+    testing::Values(
+        EncoderCase{"AllSucceed",
+                    SimMethod::SetQuality,
+                    S_OK,
+                    true,
+                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)", "encoder.SetGopSize(10)",
+                     "encoder.SetQuality(85)"}},
+        EncoderCase{"SubtypeFails", SimMethod::SetSubtype, E_FAIL, false,
+                    {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"}},
+        EncoderCase{"EncodingFails",
+                    SimMethod::SetEncoding,
+                    E_FAIL,
+                    false,
+                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005"}},
+        EncoderCase{"GopSizeFails",
+                    SimMethod::SetGopSize,
+                    E_NOTIMPL,
+                    false,
+                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
+                     "encoder.SetGopSize(10) -> 0x80004001"}},
+        EncoderCase{"QualityFails",
+                    SimMethod::SetQuality,
+                    E_FAIL,
+                    false,
+                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)", "encoder.SetGopSize(10)",
+                     "encoder.SetQuality(85) -> 0x80004005"}},
+        EncoderCase{"SubtypeFalseStillSucceeds",
+                    SimMethod::SetSubtype,
+                    S_FALSE,
+                    true,
+                    {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x00000001", "encoder.SetEncoding(1)",
+                     "encoder.SetGopSize(10)", "encoder.SetQuality(85)"}}),
+    [](const testing::TestParamInfo<EncoderCase>& info) { return info.param.name; });
+
+TEST_F(DiligentTest, WithoutEncoderCompressedOutputIsMp4sAlone)
+{
+    device.card.Withhold(SimInterface::Encoder);
+    for (HRESULT result : {S_OK, E_FAIL}) {
+        SCOPED_TRACE(result);
+        device.card.SetResult(SimMethod::SetSubtype, result);
+        auto* configuration = Applied(Record(1, 0, true));
+        EXPECT_EQ(configuration->ApplyMediaSubtype(), SUCCEEDED(result));
+        EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_MP4S)" + SimTrace::Result(result)));
+    }
+}
+
+TEST_F(DiligentTest, RegistryValuesAreSentUnchangedAndReadAtEveryApplication)
+{
+    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 25);
+    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", 0xFFFFFFFF);
+    auto* configuration = Applied(Record(1, 0, true));
+    EXPECT_TRUE(configuration->ApplyMediaSubtype());
+
+    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
+    KCGenRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", "60");
+    configuration->SetVideoSettings(Record(1, 0, true));
+
+    const Calls encoder = [this] {
+        Calls calls;
+        for (const auto& call : CardCalls()) {
+            if (call.rfind("encoder.", 0) == 0) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    }();
+    EXPECT_THAT(encoder, ElementsAre("encoder.SetEncoding(1)", "encoder.SetGopSize(25)",
+                                     "encoder.SetQuality(4294967295)", "encoder.SetEncoding(1)",
+                                     "encoder.SetGopSize(30)", "encoder.SetQuality(85)"));
+}
+
+struct FrameSizeCase {
+    int standard;
+    bool compressed;
+    int frameSize;
+    const char* setFrameSize;
+    bool ratio;
+};
+
+class FrameSizeTest : public DiligentTest, public testing::WithParamInterface<FrameSizeCase> {};
+
+TEST_P(FrameSizeTest, SizeFollowsTheStandardAndOutput)
+{
+    const auto& c = GetParam();
+    auto* configuration = Applied(Record(c.standard, c.frameSize, c.compressed));
+    device.card.rate = 29.97;
+    EXPECT_EQ(configuration->ApplyFrameSize(), S_OK);
+
+    Calls expected = {std::string("control.SetFrameSize(") + c.setFrameSize + ")"};
+    if (c.frameSize == 3) {
+        expected.insert(expected.end(), {"control.GetRate()", "control.SetRate(59.94)"});
+    }
+    expected.push_back("control.ApplyFormat(0, 0)");
+    if (c.ratio) {
+        expected.push_back("control.SetFullSizeRatio(1000, 984)");
+    }
+    EXPECT_THAT(CardCalls(), ElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, FrameSizeTest,
+    testing::Values(FrameSizeCase{2, false, 0, "4, 704, 480", true}, FrameSizeCase{2, false, 1, "4, 352, 240", false},
+                    FrameSizeCase{2, false, 2, "4, 176, 112", false}, FrameSizeCase{2, false, 3, "1, 0, 0", false},
+                    FrameSizeCase{2, false, 4, "4, 0, 0", false}, FrameSizeCase{2, false, 7, "4, 0, 0", false},
+                    FrameSizeCase{2, false, -1, "4, 0, 0", false}, FrameSizeCase{2, true, 0, "0, 0, 0", false},
+                    FrameSizeCase{2, true, 1, "2, 0, 0", false}, FrameSizeCase{2, true, 3, "1, 0, 0", false},
+                    FrameSizeCase{1, false, 0, "0, 0, 0", false}, FrameSizeCase{1, false, 2, "3, 0, 0", false},
+                    FrameSizeCase{1, false, 3, "1, 0, 0", false}, FrameSizeCase{1, true, -1, "0, 0, 0", false},
+                    FrameSizeCase{0, false, 1, "2, 0, 0", false}, FrameSizeCase{3, false, 4, "0, 0, 0", false}));
+
+TEST_F(DiligentTest, FullSizeResultIsTheRatiosUnlessTheFormatFailed)
+{
+    const struct {
+        HRESULT format;
+        HRESULT ratio;
+        HRESULT result;
+    } cases[] = {{S_OK, S_OK, S_OK},
+                 {S_OK, E_FAIL, E_FAIL},
+                 {S_FALSE, E_NOTIMPL, E_NOTIMPL},
+                 {S_OK, S_FALSE, S_FALSE},
+                 {E_FAIL, S_OK, E_FAIL},
+                 {E_NOTIMPL, E_FAIL, E_NOTIMPL}};
+    auto* configuration = Applied(Record(2, 0, false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.ratio);
+        device.card.SetResult(SimMethod::ApplyFormat, c.format);
+        device.card.SetResult(SimMethod::SetFullSizeRatio, c.ratio);
+        EXPECT_EQ(configuration->ApplyFrameSize(), c.result);
+    }
+}
+
+TEST_F(DiligentTest, OtherSizesGiveTheFormatsResult)
+{
+    device.card.SetResult(SimMethod::ApplyFormat, E_FAIL);
+    device.card.SetResult(SimMethod::SetFrameSize, S_FALSE);
+    for (const auto& record : {Record(2, 1, false), Record(2, 0, true), Record(1, 3, false)}) {
+        EXPECT_EQ(Applied(record)->ApplyFrameSize(), E_FAIL);
+    }
+}
+
+TEST_F(DiligentTest, FrameRateStaysFixedUnderStandardTwoAfterDoubling)
+{
+    auto* configuration = Configure(4);
+    configuration->SetVideoSettings(Record(2, 3, false));
+    EXPECT_EQ(device.card.rate, 59.94);
+    EXPECT_EQ(configuration->GetFrameRate(), 29.97);
+}
+
+// Only a rate the card reports is doubled: a card that fails, writes nothing
+// or reports a rate that is not positive and finite is left as it is.
+struct RateCase {
+    const char* name;
+    double rate;
+    HRESULT read;
+    bool silent;
+    const char* sent;
+};
+
+class RateDoublingTest : public DiligentTest, public testing::WithParamInterface<RateCase> {};
+
+TEST_P(RateDoublingTest, SendsTwiceAReportedRate)
+{
+    const auto& c = GetParam();
+    auto* configuration = Applied(Record(1, 3, false));
+    device.card.rate = c.rate;
+    device.card.SetResult(SimMethod::GetRate, c.read);
+    if (c.silent) {
+        device.card.Silence(SimMethod::GetRate);
+    }
+    configuration->ApplyFrameSize();
+
+    Calls expected = {"control.SetFrameSize(1, 0, 0)", "control.GetRate()" + SimTrace::Result(c.read)};
+    if (c.sent) {
+        expected.push_back(std::string("control.SetRate(") + c.sent + ")");
+    }
+    expected.push_back("control.ApplyFormat(0, 0)");
+    EXPECT_THAT(CardCalls(), ElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, RateDoublingTest,
+    testing::Values(RateCase{"Reported", 25.0, S_OK, false, "50"},
+                    RateCase{"ReportedWithFalse", 12.5, S_FALSE, false, "25"},
+                    RateCase{"Tiny", DBL_MIN, S_OK, false, "4.450147717014403e-308"},
+                    RateCase{"Unwritten", 25.0, S_OK, true, nullptr},
+                    RateCase{"ReadFails", 25.0, E_FAIL, false, nullptr},
+                    RateCase{"Zero", 0.0, S_OK, false, nullptr}, RateCase{"Negative", -29.97, S_OK, false, nullptr},
+                    RateCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), S_OK, false, nullptr},
+                    RateCase{"Infinite", std::numeric_limits<double>::infinity(), S_OK, false, nullptr},
+                    RateCase{"DoubleOverflows", DBL_MAX, S_OK, false, nullptr}),
+    [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+
+TEST_F(DiligentTest, WithoutControlTheEncoderIsNeverProgrammed)
+{
+    device.card.Withhold(SimInterface::Control);
+    auto* configuration = Configure(4);
+    configuration->SetVideoSettings(Record(2, 3, true, "1 2 3"));
+    EXPECT_FALSE(configuration->ApplyMediaSubtype());
+    EXPECT_EQ(configuration->ApplyFrameSize(), E_POINTER);
+    EXPECT_THAT(CardCalls(), IsEmpty());
+    source.reset();
+    EXPECT_THAT(CardCalls(), ElementsAre("encoder.Release()"));
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// The host's general library: the registry reader and the in-place formatter.
+#include "KCGenRegistry.h"
+#include "kstringutil.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+
+class RegistryTest : public testing::Test {
+protected:
+    void TearDown() override { KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize"); }
+};
+
+TEST_F(RegistryTest, AbsentValueYieldsTheDefault)
+{
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
+}
+
+TEST_F(RegistryTest, StoredDwordIsReadBackWhateverItsValue)
+{
+    for (DWORD value : {DWORD{0}, DWORD{25}, DWORD{0xFFFFFFFF}}) {
+        KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", value);
+        EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), value);
+    }
+}
+
+TEST_F(RegistryTest, ValueOfAnotherTypeYieldsTheDefault)
+{
+    KCGenRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "GopSize", "25");
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
+}
+
+TEST_F(RegistryTest, KeyAndNameCompareWithoutCaseButNotAcrossKeys)
+{
+    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrel\\common\\tamaro davuvuri", "gopsize", 10),
+              30ul);
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, "Software\\Kavrel\\Common\\Tamaro", "GopSize", 10), 10ul);
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", 85), 85ul);
+}
+
+TEST_F(RegistryTest, DeletedValueYieldsTheDefaultAgain)
+{
+    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
+    KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
+}
+
+struct FormatCase {
+    const char* text;
+    const char* argument;
+    const char* expected;
+};
+
+class FormatInPlaceTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatInPlaceTest, ReplacesTheFirstPlaceholderAsPlainText)
+{
+    std::string text = GetParam().text;
+    EXPECT_EQ(kstringutil::formatinplace(&text, GetParam().argument), &text);
+    EXPECT_EQ(text, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FormatInPlaceTest,
+                         testing::Values(FormatCase{"Software\\Kavrel\\Common\\%s", "Tamaro Davuvuri",
+                                                    "Software\\Kavrel\\Common\\Tamaro Davuvuri"},
+                                         FormatCase{"no placeholder", "x", "no placeholder"},
+                                         FormatCase{"%s and %s", "one", "one and %s"},
+                                         FormatCase{"%d %n %s", "x", "%d %n x"},
+                                         FormatCase{"[%s]", "%s%n", "[%s%n]"}, FormatCase{"%s", "", ""}));
+
+} // namespace

@@ -1,0 +1,112 @@
+// The simulated card behaves as a driver would, and records what it is asked.
+#include "ComPtr.h"
+#include "MediaSubtypes.h"
+#include "SimulatedCard.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <uuids.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+ComPtr<ICaptureCardControl> ControlOf(SimulatedCard& card)
+{
+    ComPtr<ICaptureCardControl> control;
+    EXPECT_EQ(card.Filter()->QueryInterface(IID_ICaptureCardControl, reinterpret_cast<void**>(control.Receive())),
+              S_OK);
+    return control;
+}
+
+TEST(SimulatedCardTest, KeepsWhatItIsSetUnlessTheCallFails)
+{
+    SimulatedCard card;
+    auto control = ControlOf(card);
+    control->SetRate(50.0);
+    control->SetParam2(-7);
+    card.SetResult(SimMethod::SetParam3, E_FAIL);
+    control->SetParam3(9);
+    double rate = 0;
+    int second = 0;
+    int third = 1;
+    control->GetRate(&rate);
+    control->GetParam2(&second);
+    control->GetParam3(&third);
+    EXPECT_EQ(rate, 50.0);
+    EXPECT_EQ(second, -7);
+    EXPECT_EQ(third, 0);
+}
+
+TEST(SimulatedCardTest, SilentMethodWritesNothingAndAnswersAsTold)
+{
+    SimulatedCard card;
+    auto control = ControlOf(card);
+    card.Silence(SimMethod::GetRate);
+    card.SetResult(SimMethod::GetRate, S_FALSE);
+    double rate = -5.0;
+    EXPECT_EQ(control->GetRate(&rate), S_FALSE);
+    EXPECT_EQ(rate, -5.0);
+}
+
+TEST(SimulatedCardTest, RecordsEveryCallInTheTraceForm)
+{
+    SimulatedCard card;
+    {
+        auto control = ControlOf(card);
+        ComPtr<ICaptureCardEncoder> encoder;
+        card.Filter()->QueryInterface(IID_ICaptureCardEncoder, reinterpret_cast<void**>(encoder.Receive()));
+        card.SetResult(SimMethod::SetGopSize, E_FAIL);
+        control->SetSubtype(MEDIASUBTYPE_RGB32);
+        control->SetSubtype(MEDIASUBTYPE_MP4S);
+        control->SetSubtype(GUID{0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}});
+        control->SetRate(59.94);
+        control->SetFrameSize(4, 704, 480);
+        encoder->SetGopSize(4294967295u);
+        control->Unused7();
+    }
+    EXPECT_THAT(card.Calls(),
+                ElementsAre("filter.QueryInterface(ICaptureCardControl)", "filter.QueryInterface(ICaptureCardEncoder)",
+                            "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetSubtype(MEDIASUBTYPE_MP4S)",
+                            "control.SetSubtype({0123ABCD-4567-89EF-FEDC-BA9876543210})", "control.SetRate(59.94)",
+                            "control.SetFrameSize(4, 704, 480)", "encoder.SetGopSize(4294967295) -> 0x80004005",
+                            "control.Unused7() -> 0x80004001", "encoder.Release()", "control.Release()"));
+    EXPECT_EQ(card.References(), 0u);
+}
+
+TEST(SimulatedCardTest, WithheldInterfaceIsRefusedWithNull)
+{
+    SimulatedCard card;
+    card.Withhold(SimInterface::Encoder);
+    void* encoder = &card;
+    EXPECT_EQ(card.Filter()->QueryInterface(IID_ICaptureCardEncoder, &encoder), E_NOINTERFACE);
+    EXPECT_EQ(encoder, nullptr);
+    EXPECT_EQ(card.References(), 0u);
+    EXPECT_THAT(card.Calls(), ElementsAre("filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"));
+}
+
+TEST(SimulatedCardTest, CountsReferencesAcrossItsInterfaces)
+{
+    SimulatedCard card;
+    auto filter = ComPtr<IBaseFilter>::Share(card.Filter());
+    {
+        auto control = ControlOf(card);
+        ComPtr<IUnknown> identity;
+        control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Receive()));
+        EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(card.Filter()));
+        EXPECT_EQ(card.References(), 3u);
+    }
+    EXPECT_EQ(card.References(), 1u);
+}
+
+TEST(SimulatedCardTest, MethodsAreNamedForOptions)
+{
+    EXPECT_EQ(SimMethodNamed("SetGopSize"), SimMethod::SetGopSize);
+    EXPECT_EQ(SimMethodNamed("QueryInterface"), SimMethod::QueryInterface);
+    EXPECT_STREQ(SimMethodName(SimMethod::ApplyFormat), "ApplyFormat");
+    EXPECT_EQ(SimMethodNamed("setgopsize"), std::nullopt);
+    EXPECT_EQ(SimMethodNamed("Release"), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// The host's configuration base: property pages and the frame duration.
+#include "KCVsSourceConfiguration.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// A configuration whose card reports a fixed rate.
+class FixedRateConfiguration : public KCVsSourceConfiguration {
+public:
+    explicit FixedRateConfiguration(double rate) : KCVsSourceConfiguration(nullptr), rate(rate) {}
+    bool IsDeviceOk() override { return true; }
+    KCVsVideoSettings GetVideoSettings() override { return {}; }
+    void SetVideoSettings(const KCVsVideoSettings&) override {}
+    void SetDeviceString(const std::string&) override {}
+    double GetFrameRate() override { return rate; }
+
+    double rate;
+};
+
+struct MicrosCase {
+    double rate;
+    std::int64_t micros;
+};
+
+class MicrosPerFrameTest : public testing::TestWithParam<MicrosCase> {};
+
+TEST_P(MicrosPerFrameTest, IsTheRoundedDurationAndNeverNegative)
+{
+    FixedRateConfiguration configuration(GetParam().rate);
+    EXPECT_EQ(configuration.GetMicrosPerFrame(), GetParam().micros);
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr std::int64_t kLongest = std::numeric_limits<std::int64_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(Rates, MicrosPerFrameTest,
+                         testing::Values(MicrosCase{29.97, 33367}, MicrosCase{25.0, 40000}, MicrosCase{59.94, 16683},
+                                         MicrosCase{1e6, 1}, MicrosCase{3e6, 0}, MicrosCase{0.0, 0},
+                                         MicrosCase{-1.0, 0}, MicrosCase{-29.97, 0},
+                                         MicrosCase{std::numeric_limits<double>::quiet_NaN(), 0},
+                                         MicrosCase{kInfinity, 0}, MicrosCase{-kInfinity, 0},
+                                         MicrosCase{1e-300, kLongest},
+                                         MicrosCase{std::numeric_limits<double>::denorm_min(), kLongest}));
+
+TEST(SourceConfigurationTest, HasNoPropertyPagesToShow)
+{
+    FixedRateConfiguration configuration(25.0);
+    EXPECT_FALSE(configuration.HasPropertyPages());
+    configuration.ShowPropertyPages(nullptr);
+    EXPECT_FALSE(configuration.HasPropertyPages());
+}
+
+} // namespace
