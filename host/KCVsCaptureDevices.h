@@ -10,7 +10,9 @@
 
 // The capture devices a source can name by its identifying string. A program
 // registers filters here under a name (the simulated cards, in-process
-// drivers); each registration holds one reference until it is removed.
+// drivers); each registration holds one reference until it is removed. On
+// Windows, a name registered nowhere here is looked up among the system's
+// video capture devices by friendly name.
 class KCVS_API KCVsCaptureDevices {
 public:
     static void Register(const std::string& name, IBaseFilter* filter);

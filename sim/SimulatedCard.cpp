@@ -2,6 +2,7 @@
 
 #include "SimTrace.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -113,7 +114,11 @@ HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
     HRESULT result = results_[IndexOf(SimMethod::QueryInterface)];
     IUnknown* found = nullptr;
     if (SUCCEEDED(result)) {
-        if (riid == IID_IUnknown || riid == IID_IBaseFilter) {
+        if (riid == IID_IUnknown || riid == IID_IBaseFilter
+#ifdef _WIN32
+            || riid == IID_IPersist || riid == IID_IMediaFilter
+#endif
+        ) {
             found = &filter_;
         } else if (riid == IID_ICaptureCardControl && !withholdControl_) {
             found = &control_;
@@ -232,6 +237,156 @@ HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD encoding)
     return card.Answer(kEncoder, SimMethod::SetEncoding, encoding);
 }
 HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames) { return card.Answer(kEncoder, SimMethod::SetGopSize, frames); }
+
+#ifdef _WIN32
+namespace {
+
+// The pins of a card whose capture is not simulated: none.
+class EmptyPins final : public IEnumPins {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object) {
+            return E_POINTER;
+        }
+        if (riid == IID_IUnknown || riid == IID_IEnumPins) {
+            AddRef();
+            *object = static_cast<IEnumPins*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const ULONG left = --references_;
+        if (left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE Next(ULONG, IPin** pins, ULONG* fetched) override
+    {
+        if (!pins) {
+            return E_POINTER;
+        }
+        if (fetched) {
+            *fetched = 0;
+        }
+        return S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override { return count == 0 ? S_OK : S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override
+    {
+        if (!clone) {
+            return E_POINTER;
+        }
+        *clone = new EmptyPins;
+        return S_OK;
+    }
+
+private:
+    ~EmptyPins() = default;
+    ULONG references_ = 1;
+};
+
+} // namespace
+
+HRESULT SimulatedCard::FilterPart::GetClassID(CLSID* id)
+{
+    if (!id) {
+        return E_POINTER;
+    }
+    *id = GUID_NULL;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::Stop()
+{
+    state = State_Stopped;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::Pause()
+{
+    state = State_Paused;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME)
+{
+    state = State_Running;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
+{
+    if (!current) {
+        return E_POINTER;
+    }
+    *current = state;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::SetSyncSource(IReferenceClock* reference)
+{
+    clock = ComPtr<IReferenceClock>::Share(reference);
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::GetSyncSource(IReferenceClock** reference)
+{
+    if (!reference) {
+        return E_POINTER;
+    }
+    *reference = ComPtr<IReferenceClock>(clock).Detach();
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
+{
+    if (!pins) {
+        return E_POINTER;
+    }
+    *pins = new EmptyPins;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR, IPin** pin)
+{
+    if (!pin) {
+        return E_POINTER;
+    }
+    *pin = nullptr;
+    return VFW_E_NOT_FOUND;
+}
+
+HRESULT SimulatedCard::FilterPart::QueryFilterInfo(FILTER_INFO* info)
+{
+    if (!info) {
+        return E_POINTER;
+    }
+    const std::size_t length = std::min(name.size(), std::size_t{MAX_FILTER_NAME - 1});
+    name.copy(info->achName, length);
+    info->achName[length] = L'\0';
+    info->pGraph = graph;
+    if (graph) {
+        graph->AddRef();
+    }
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::JoinFilterGraph(IFilterGraph* joined, LPCWSTR joinedName)
+{
+    graph = joined;
+    name = joinedName ? joinedName : L"";
+    return S_OK;
+}
+
+HRESULT SimulatedCard::FilterPart::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
+#endif
 
 #define SIM_UNUSED(Part, via, slot)                                                                                     \
     HRESULT SimulatedCard::Part::slot() { return card.Unused(via, #slot); }

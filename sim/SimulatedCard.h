@@ -3,7 +3,12 @@
 #include "ICaptureCardControl.h"
 #include "ICaptureCardEncoder.h"
 
+#include "ComPtr.h"
+
 #include <strmif.h>
+#ifdef _WIN32
+#include <dshow.h>
+#endif
 
 #include <array>
 #include <cstddef>
@@ -82,6 +87,10 @@ public:
     void ClearCalls() { calls_.clear(); }
 
     ULONG References() const { return references_; }
+#ifdef _WIN32
+    // The graph the filter has joined, if any.
+    IFilterGraph* Graph() const { return filter_.graph; }
+#endif
 
 private:
     struct FilterPart final : IBaseFilter {
@@ -89,6 +98,27 @@ private:
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
         ULONG STDMETHODCALLTYPE AddRef() override;
         ULONG STDMETHODCALLTYPE Release() override;
+#ifdef _WIN32
+        // What a filter graph asks of a filter it is given: no pins, a state,
+        // a clock, and its name and graph.
+        HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
+        HRESULT STDMETHODCALLTYPE Stop() override;
+        HRESULT STDMETHODCALLTYPE Pause() override;
+        HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
+        HRESULT STDMETHODCALLTYPE GetState(DWORD timeout, FILTER_STATE* state) override;
+        HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock* clock) override;
+        HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** clock) override;
+        HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override;
+        HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR id, IPin** pin) override;
+        HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO* info) override;
+        HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+        HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR* info) override;
+
+        FILTER_STATE state = State_Stopped;
+        ComPtr<IReferenceClock> clock;
+        IFilterGraph* graph = nullptr; // a filter does not hold its graph
+        std::wstring name;
+#endif
         SimulatedCard& card;
     };
 

@@ -2,6 +2,7 @@
 // values, explicit frame sizes under standard 2, and the doubled frame rate.
 #include "CardFixture.h"
 #include "KCGenRegistry.h"
+#include "TestRegistry.h"
 #include "SimTrace.h"
 
 #include <gmock/gmock.h>
@@ -23,8 +24,8 @@ class DiligentTest : public CardTest {
 protected:
     void TearDown() override
     {
-        KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
-        KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
+        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
+        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
         CardTest::TearDown();
     }
 
@@ -58,7 +59,7 @@ TEST_F(DiligentTest, SourceAsksForBothInterfacesAndGivesTheEncoderBackFirst)
 
 TEST_F(DiligentTest, CompressedRecordReachesTheCardInItsFixedOrder)
 {
-    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 12);
+    TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 12);
     Configure(4)->SetVideoSettings(Record(2, 0, true, "5 -3 120"));
     EXPECT_THAT(CardCalls(),
                 ElementsAre("control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)",
@@ -142,13 +143,13 @@ TEST_F(DiligentTest, WithoutEncoderCompressedOutputIsMp4sAlone)
 
 TEST_F(DiligentTest, RegistryValuesAreSentUnchangedAndReadAtEveryApplication)
 {
-    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 25);
-    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", 0xFFFFFFFF);
+    TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 25);
+    TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", 0xFFFFFFFF);
     auto* configuration = Applied(Record(1, 0, true));
     EXPECT_TRUE(configuration->ApplyMediaSubtype());
 
-    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
-    KCGenRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", "60");
+    TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
+    TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", "60");
     configuration->SetVideoSettings(Record(1, 0, true));
 
     const Calls encoder = [this] {

@@ -8,9 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <elf.h>
 #include <link.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -36,13 +41,67 @@ std::string Demangled(const char* name)
     return status == 0 ? text.get() : name;
 }
 
-// The names the library defines in its dynamic symbol table, demangled: the
-// compiler's variants of one constructor or destructor read as one name.
-std::set<std::string> DefinedDynamicSymbols(const char* path)
+std::vector<char> Contents(const char* path)
 {
     std::ifstream file(path, std::ios::binary);
-    const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_GT(image.size(), sizeof(ElfW(Ehdr)));
+    return std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+#ifdef _WIN32
+using Library = HMODULE;
+Library Load(const char* file) { return LoadLibraryA(file); }
+void* Symbol(Library library, const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); }
+bool Unload(Library library) { return FreeLibrary(library) != 0; }
+std::string LoadError() { return "error " + std::to_string(GetLastError()); }
+
+// The names in the DLL's export table, demangled: the compiler's variants of
+// one constructor or destructor read as one name.
+std::set<std::string> ExportedNames(const char* path)
+{
+    const std::vector<char> image = Contents(path);
+    if (image.size() < sizeof(IMAGE_DOS_HEADER)) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    EXPECT_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(image.data() + dos->e_lfanew);
+    EXPECT_EQ(nt->FileHeader.Machine, IMAGE_FILE_MACHINE_I386);
+    const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+    const auto at = [&](DWORD rva) {
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+            if (rva >= sections[i].VirtualAddress && rva < sections[i].VirtualAddress + sections[i].SizeOfRawData) {
+                return image.data() + (rva - sections[i].VirtualAddress + sections[i].PointerToRawData);
+            }
+        }
+        ADD_FAILURE() << "address outside the image: " << rva;
+        return image.data();
+    };
+    const auto& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(at(directory.VirtualAddress));
+    const auto* names = reinterpret_cast<const DWORD*>(at(exports->AddressOfNames));
+    std::set<std::string> demangled;
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        demangled.insert(Demangled(at(names[i])));
+    }
+    return demangled;
+}
+#else
+using Library = void*;
+Library Load(const char* file) { return dlopen(file, RTLD_NOW | RTLD_LOCAL); }
+void* Symbol(Library library, const char* name) { return dlsym(library, name); }
+bool Unload(Library library) { return dlclose(library) == 0; }
+std::string LoadError() { return dlerror(); }
+
+// The names the library defines in its dynamic symbol table, demangled: the
+// compiler's variants of one constructor or destructor read as one name.
+std::set<std::string> ExportedNames(const char* path)
+{
+    const std::vector<char> image = Contents(path);
+    if (image.size() < sizeof(ElfW(Ehdr))) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
     const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(image.data());
     EXPECT_EQ(std::memcmp(header->e_ident, ELFMAG, SELFMAG), 0);
     const auto* sections = reinterpret_cast<const ElfW(Shdr)*>(image.data() + header->e_shoff);
@@ -62,6 +121,7 @@ std::set<std::string> DefinedDynamicSymbols(const char* path)
     }
     return names;
 }
+#endif
 
 std::set<std::string> ExpectedExports()
 {
@@ -70,15 +130,18 @@ std::set<std::string> ExpectedExports()
     for (const std::string card : {"KCTamaVideoSourceTamaro", "KCTamaVideoSourceTamaroDiligent"}) {
         names.insert({card + "::" + card + "(" + string + " const&)", card + "::" + card + "(" + card + " const&)",
                       card + "::~" + card + "()", card + "::operator=(" + card + " const&)",
-                      card + "::GetConfiguration()", "vtable for " + card, "typeinfo for " + card,
-                      "typeinfo name for " + card});
+                      card + "::GetConfiguration()", "vtable for " + card, "typeinfo for " + card});
+#ifndef _WIN32
+        // ELF exports the type's name apart; a DLL keeps it inside.
+        names.insert("typeinfo name for " + card);
+#endif
     }
     return names;
 }
 
 TEST(ExportTest, ExportsTheEntryAndTheTwoSourceClassesOnly)
 {
-    EXPECT_EQ(DefinedDynamicSymbols(kPlugin), ExpectedExports());
+    EXPECT_EQ(ExportedNames(kPlugin), ExpectedExports());
 }
 
 TEST(ExportTest, LoadingAndUnloadingWithoutTheEntryLeavesTheFactoryUntouched)
@@ -88,21 +151,21 @@ TEST(ExportTest, LoadingAndUnloadingWithoutTheEntryLeavesTheFactoryUntouched)
     creators[3] = &existing;
     const auto before = creators;
 
-    void* library = dlopen(kPlugin, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
+    Library library = Load(kPlugin);
+    ASSERT_NE(library, nullptr) << LoadError();
     EXPECT_EQ(creators, before);
-    EXPECT_EQ(dlclose(library), 0);
+    EXPECT_TRUE(Unload(library));
     EXPECT_EQ(creators, before);
     creators.clear();
 }
 
 TEST(ExportTest, HostFindsTheEntryByItsDecoratedNameAndItRegistersBothCards)
 {
-    void* library = dlopen(kPlugin, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_EQ(dlsym(library, "InitTamaDll"), nullptr);
-    auto* entry = reinterpret_cast<void (*)()>(dlsym(library, kEntry));
-    ASSERT_NE(entry, nullptr) << dlerror();
+    Library library = Load(kPlugin);
+    ASSERT_NE(library, nullptr) << LoadError();
+    EXPECT_EQ(Symbol(library, "InitTamaDll"), nullptr);
+    auto* entry = reinterpret_cast<void (*)()>(Symbol(library, kEntry));
+    ASSERT_NE(entry, nullptr) << LoadError();
 
     entry();
 
@@ -121,7 +184,7 @@ TEST(ExportTest, HostFindsTheEntryByItsDecoratedNameAndItRegistersBothCards)
         delete creator;
     }
     creators.clear();
-    EXPECT_EQ(dlclose(library), 0);
+    EXPECT_TRUE(Unload(library));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The host's general library: the registry reader and the in-place formatter.
 #include "KCGenRegistry.h"
+#include "TestRegistry.h"
 #include "kstringutil.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
 
 class RegistryTest : public testing::Test {
 protected:
-    void TearDown() override { KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize"); }
+    void TearDown() override { TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize"); }
 };
 
 TEST_F(RegistryTest, AbsentValueYieldsTheDefault)
@@ -23,20 +24,20 @@ TEST_F(RegistryTest, AbsentValueYieldsTheDefault)
 TEST_F(RegistryTest, StoredDwordIsReadBackWhateverItsValue)
 {
     for (DWORD value : {DWORD{0}, DWORD{25}, DWORD{0xFFFFFFFF}}) {
-        KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", value);
+        TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", value);
         EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), value);
     }
 }
 
 TEST_F(RegistryTest, ValueOfAnotherTypeYieldsTheDefault)
 {
-    KCGenRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "GopSize", "25");
+    TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "GopSize", "25");
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
 }
 
 TEST_F(RegistryTest, KeyAndNameCompareWithoutCaseButNotAcrossKeys)
 {
-    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
+    TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, "SOFTWARE\\kavrel\\common\\tamaro davuvuri", "gopsize", 10),
               30ul);
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, "Software\\Kavrel\\Common\\Tamaro", "GopSize", 10), 10ul);
@@ -45,8 +46,8 @@ TEST_F(RegistryTest, KeyAndNameCompareWithoutCaseButNotAcrossKeys)
 
 TEST_F(RegistryTest, DeletedValueYieldsTheDefaultAgain)
 {
-    KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
-    KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
+    TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
+    TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
 }
 

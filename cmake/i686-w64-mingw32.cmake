@@ -1,0 +1,15 @@
+# Cross-builds the 32-bit Windows DLLs with MinGW-w64. The -posix compilers
+# give the C++ runtime std::thread and std::mutex, which GoogleTest needs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(TAMA_MINGW_TRIPLET i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${TAMA_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TAMA_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${TAMA_MINGW_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TAMA_MINGW_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

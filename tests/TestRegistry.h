@@ -1,0 +1,53 @@
+#pragma once
+
+#include "KCGenRegistry.h"
+
+#include <string>
+
+// Writes what KCGenRegistry reads: the real registry on Windows, the host's
+// process-local one elsewhere. Tests remove what they wrote.
+struct TestRegistry {
+#ifdef _WIN32
+    static void SetDWORD(HKEY root, const std::string& key, const std::string& name, DWORD value)
+    {
+        Set(root, key, name, REG_DWORD, &value, sizeof value);
+    }
+    static void SetString(HKEY root, const std::string& key, const std::string& name, const std::string& value)
+    {
+        Set(root, key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+    }
+    static void DeleteValue(HKEY root, const std::string& key, const std::string& name)
+    {
+        HKEY opened = nullptr;
+        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
+            RegDeleteValueA(opened, name.c_str());
+            RegCloseKey(opened);
+        }
+    }
+
+private:
+    static void Set(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
+                    DWORD size)
+    {
+        HKEY opened = nullptr;
+        if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) ==
+            ERROR_SUCCESS) {
+            RegSetValueExA(opened, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+            RegCloseKey(opened);
+        }
+    }
+#else
+    static void SetDWORD(HKEY root, const std::string& key, const std::string& name, DWORD value)
+    {
+        KCGenRegistry::SetDWORD(root, key, name, value);
+    }
+    static void SetString(HKEY root, const std::string& key, const std::string& name, const std::string& value)
+    {
+        KCGenRegistry::SetString(root, key, name, value);
+    }
+    static void DeleteValue(HKEY root, const std::string& key, const std::string& name)
+    {
+        KCGenRegistry::DeleteValue(root, key, name);
+    }
+#endif
+};
