@@ -6,7 +6,8 @@
 #include <objbase.h>
 
 // {A41D0CDA-FE6D-46B7-BBF9-3FF677CDABB7}
-inline constexpr IID IID_ICaptureCardEncoder = {0xA41D0CDA, 0xFE6D, 0x46B7, {0xBB, 0xF9, 0x3F, 0xF6, 0x77, 0xCD, 0xAB, 0xB7}};
+inline constexpr IID IID_ICaptureCardEncoder = {
+    0xA41D0CDA, 0xFE6D, 0x46B7, {0xBB, 0xF9, 0x3F, 0xF6, 0x77, 0xCD, 0xAB, 0xB7}};
 
 struct ICaptureCardEncoder : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Unused3() = 0;

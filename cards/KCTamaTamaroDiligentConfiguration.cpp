@@ -86,8 +86,8 @@ HRESULT KCTamaTamaroDiligentConfiguration::ApplyFrameSize()
         return E_POINTER;
     }
     const bool explicitSize = settings.standard == 2 && !settings.compressed;
-    const FrameSize size = explicitSize ? ExplicitFrameSize(settings.frameSize)
-                                        : FrameSize{FrameSizeMode(settings.frameSize), 0, 0};
+    const FrameSize size =
+        explicitSize ? ExplicitFrameSize(settings.frameSize) : FrameSize{FrameSizeMode(settings.frameSize), 0, 0};
     control->SetFrameSize(size.mode, size.width, size.height);
 
     if (settings.frameSize == 3) {

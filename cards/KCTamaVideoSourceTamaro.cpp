@@ -7,7 +7,9 @@ KCTamaVideoSourceTamaro::KCTamaVideoSourceTamaro(const std::string& identifier) 
     typeCode = 3;
 }
 
-KCTamaVideoSourceTamaro::KCTamaVideoSourceTamaro(const KCTamaVideoSourceTamaro& other) : KCVsSourceCaptureSource(other) {}
+KCTamaVideoSourceTamaro::KCTamaVideoSourceTamaro(const KCTamaVideoSourceTamaro& other) : KCVsSourceCaptureSource(other)
+{
+}
 
 KCTamaVideoSourceTamaro& KCTamaVideoSourceTamaro::operator=(const KCTamaVideoSourceTamaro& other)
 {

@@ -8,7 +8,8 @@ KCTamaVideoSourceTamaroDiligent::KCTamaVideoSourceTamaroDiligent(const std::stri
     typeCode = 4;
 }
 
-KCTamaVideoSourceTamaroDiligent::KCTamaVideoSourceTamaroDiligent(const KCTamaVideoSourceTamaroDiligent& other) = default;
+KCTamaVideoSourceTamaroDiligent::KCTamaVideoSourceTamaroDiligent(const KCTamaVideoSourceTamaroDiligent& other) =
+    default;
 
 KCTamaVideoSourceTamaroDiligent&
 KCTamaVideoSourceTamaroDiligent::operator=(const KCTamaVideoSourceTamaroDiligent& other) = default;

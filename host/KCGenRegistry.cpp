@@ -33,7 +33,8 @@ Path PathOf(HKEY root, const std::string& key, const std::string& name)
 
 } // namespace
 
-unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const std::string& name, unsigned long fallback)
+unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const std::string& name,
+                                      unsigned long fallback)
 {
     const auto& store = Store();
     const auto found = store.find(PathOf(root, key, name));

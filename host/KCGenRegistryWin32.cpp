@@ -1,6 +1,7 @@
 #include "KCGenRegistry.h"
 
-unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const std::string& name, unsigned long fallback)
+unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const std::string& name,
+                                      unsigned long fallback)
 {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(root, key.c_str(), 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {

@@ -31,7 +31,8 @@ std::string Narrow(const wchar_t* text)
 bool HasFriendlyName(IMoniker* moniker, const std::string& name)
 {
     ComPtr<IPropertyBag> properties;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(properties.Receive())))) {
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                      reinterpret_cast<void**>(properties.Receive())))) {
         return false;
     }
     VARIANT friendly;
@@ -60,7 +61,8 @@ ComPtr<IBaseFilter> FindSystemDevice(const std::string& name)
     while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
         ComPtr<IBaseFilter> filter;
         if (HasFriendlyName(moniker.Get(), name) &&
-            SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive())))) {
+            SUCCEEDED(
+                moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive())))) {
             return filter;
         }
     }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the plug-in and the host's libraries natively.
+# Builds the plug-in and the host's libraries: the 32-bit Windows DLLs in
+# build/windows/bin, and the native libraries in build/native/bin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-tama_install_native
-cmake --preset native
-cmake --build --preset native
+tama_install_windows
+for preset in windows native; do
+    cmake --preset $preset
+    cmake --build --preset $preset
+done

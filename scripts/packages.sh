@@ -20,3 +20,8 @@ tama_install() {
 tama_install_native() {
     tama_install cmake ninja-build g++ libboost-dev googletest
 }
+
+tama_install_windows() {
+    tama_install_native
+    tama_install g++-mingw-w64-i686 wine wine32:i386
+}

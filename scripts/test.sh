@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite.
+# Builds both builds and runs the whole test suite: natively, and as Windows
+# programs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
-tama_install_native
-cmake --preset native
-cmake --build --preset native
-ctest --preset native
+tama_install_windows
+for preset in native windows; do
+    cmake --preset $preset
+    cmake --build --preset $preset
+    ctest --preset $preset
+done

@@ -9,9 +9,9 @@
 namespace {
 
 constexpr const char* kMethodNames[kSimMethodCount] = {
-    "QueryInterface", "SetRate",     "GetRate",     "SetFrameSize", "SetParam1",        "GetParam1",
-    "SetParam2",      "GetParam2",   "SetParam3",   "GetParam3",    "SetStandard",      "SetFullSizeRatio",
-    "ApplyFormat",    "SetSubtype",  "GetStatus",   "SetQuality",   "SetEncoding",      "SetGopSize",
+    "QueryInterface", "SetRate",    "GetRate",   "SetFrameSize", "SetParam1",   "GetParam1",
+    "SetParam2",      "GetParam2",  "SetParam3", "GetParam3",    "SetStandard", "SetFullSizeRatio",
+    "ApplyFormat",    "SetSubtype", "GetStatus", "SetQuality",   "SetEncoding", "SetGopSize",
 };
 
 constexpr const char* kFilter = "filter";
@@ -164,11 +164,17 @@ ULONG SimulatedCard::ReleaseVia(const char* via)
 
 // The filter's own AddRef and Release are the graph's and the host's business;
 // only those on the card interfaces are recorded.
-HRESULT SimulatedCard::FilterPart::QueryInterface(REFIID riid, void** object) { return card.Query(kFilter, riid, object); }
+HRESULT SimulatedCard::FilterPart::QueryInterface(REFIID riid, void** object)
+{
+    return card.Query(kFilter, riid, object);
+}
 ULONG SimulatedCard::FilterPart::AddRef() { return card.AddRefVia(kFilter); }
 ULONG SimulatedCard::FilterPart::Release() { return card.ReleaseVia(kFilter); }
 
-HRESULT SimulatedCard::ControlPart::QueryInterface(REFIID riid, void** object) { return card.Query(kControl, riid, object); }
+HRESULT SimulatedCard::ControlPart::QueryInterface(REFIID riid, void** object)
+{
+    return card.Query(kControl, riid, object);
+}
 ULONG SimulatedCard::ControlPart::AddRef() { return card.AddRefVia(kControl); }
 ULONG SimulatedCard::ControlPart::Release() { return card.ReleaseVia(kControl); }
 
@@ -223,20 +229,32 @@ HRESULT SimulatedCard::ControlPart::ApplyFormat(int first, int second)
     return card.Answer(kControl, SimMethod::ApplyFormat, first, second);
 }
 
-HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype) { return card.Answer(kControl, SimMethod::SetSubtype, subtype); }
+HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
+{
+    return card.Answer(kControl, SimMethod::SetSubtype, subtype);
+}
 
 HRESULT SimulatedCard::ControlPart::GetStatus() { return card.Answer(kControl, SimMethod::GetStatus); }
 
-HRESULT SimulatedCard::EncoderPart::QueryInterface(REFIID riid, void** object) { return card.Query(kEncoder, riid, object); }
+HRESULT SimulatedCard::EncoderPart::QueryInterface(REFIID riid, void** object)
+{
+    return card.Query(kEncoder, riid, object);
+}
 ULONG SimulatedCard::EncoderPart::AddRef() { return card.AddRefVia(kEncoder); }
 ULONG SimulatedCard::EncoderPart::Release() { return card.ReleaseVia(kEncoder); }
 
-HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality) { return card.Answer(kEncoder, SimMethod::SetQuality, quality); }
+HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality)
+{
+    return card.Answer(kEncoder, SimMethod::SetQuality, quality);
+}
 HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD encoding)
 {
     return card.Answer(kEncoder, SimMethod::SetEncoding, encoding);
 }
-HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames) { return card.Answer(kEncoder, SimMethod::SetGopSize, frames); }
+HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
+{
+    return card.Answer(kEncoder, SimMethod::SetGopSize, frames);
+}
 
 #ifdef _WIN32
 namespace {
@@ -388,7 +406,7 @@ HRESULT SimulatedCard::FilterPart::JoinFilterGraph(IFilterGraph* joined, LPCWSTR
 HRESULT SimulatedCard::FilterPart::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
 #endif
 
-#define SIM_UNUSED(Part, via, slot)                                                                                     \
+#define SIM_UNUSED(Part, via, slot)                                                                                    \
     HRESULT SimulatedCard::Part::slot() { return card.Unused(via, #slot); }
 
 SIM_UNUSED(ControlPart, kControl, Unused3)

@@ -22,7 +22,8 @@ TEST_P(EitherCardTest, DeviceIsOkExactlyWhenTheStatusIsSOk)
     const struct {
         HRESULT status;
         bool ok;
-    } cases[] = {{S_OK, true}, {S_FALSE, false}, {2, false}, {E_FAIL, false}, {static_cast<HRESULT>(0x80000000u), false}};
+    } cases[] = {
+        {S_OK, true}, {S_FALSE, false}, {2, false}, {E_FAIL, false}, {static_cast<HRESULT>(0x80000000u), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         device.card.SetResult(SimMethod::GetStatus, c.status);
@@ -109,8 +110,7 @@ struct DeviceStringCase {
     int first, second, third;
 };
 
-class DeviceStringTest : public CardTest,
-                         public testing::WithParamInterface<std::tuple<int, DeviceStringCase>> {};
+class DeviceStringTest : public CardTest, public testing::WithParamInterface<std::tuple<int, DeviceStringCase>> {};
 
 TEST_P(DeviceStringTest, SendsAllThreeValuesAsFarAsTheTextReads)
 {

@@ -2,8 +2,8 @@
 // values, explicit frame sizes under standard 2, and the doubled frame rate.
 #include "CardFixture.h"
 #include "KCGenRegistry.h"
-#include "TestRegistry.h"
 #include "SimTrace.h"
+#include "TestRegistry.h"
 
 #include <gmock/gmock.h>
 
@@ -95,38 +95,40 @@ TEST_P(EncoderSequenceTest, StopsAtTheFirstFailure)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, EncoderSequenceTest,
-    testing::Values(
-        EncoderCase{"AllSucceed",
-                    SimMethod::SetQuality,
-                    S_OK,
-                    true,
-                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)", "encoder.SetGopSize(10)",
-                     "encoder.SetQuality(85)"}},
-        EncoderCase{"SubtypeFails", SimMethod::SetSubtype, E_FAIL, false,
-                    {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"}},
-        EncoderCase{"EncodingFails",
-                    SimMethod::SetEncoding,
-                    E_FAIL,
-                    false,
-                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005"}},
-        EncoderCase{"GopSizeFails",
-                    SimMethod::SetGopSize,
-                    E_NOTIMPL,
-                    false,
-                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
-                     "encoder.SetGopSize(10) -> 0x80004001"}},
-        EncoderCase{"QualityFails",
-                    SimMethod::SetQuality,
-                    E_FAIL,
-                    false,
-                    {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)", "encoder.SetGopSize(10)",
-                     "encoder.SetQuality(85) -> 0x80004005"}},
-        EncoderCase{"SubtypeFalseStillSucceeds",
-                    SimMethod::SetSubtype,
-                    S_FALSE,
-                    true,
-                    {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x00000001", "encoder.SetEncoding(1)",
-                     "encoder.SetGopSize(10)", "encoder.SetQuality(85)"}}),
+    testing::Values(EncoderCase{"AllSucceed",
+                                SimMethod::SetQuality,
+                                S_OK,
+                                true,
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
+                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85)"}},
+                    EncoderCase{"SubtypeFails",
+                                SimMethod::SetSubtype,
+                                E_FAIL,
+                                false,
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"}},
+                    EncoderCase{"EncodingFails",
+                                SimMethod::SetEncoding,
+                                E_FAIL,
+                                false,
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005"}},
+                    EncoderCase{"GopSizeFails",
+                                SimMethod::SetGopSize,
+                                E_NOTIMPL,
+                                false,
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
+                                 "encoder.SetGopSize(10) -> 0x80004001"}},
+                    EncoderCase{"QualityFails",
+                                SimMethod::SetQuality,
+                                E_FAIL,
+                                false,
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
+                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85) -> 0x80004005"}},
+                    EncoderCase{"SubtypeFalseStillSucceeds",
+                                SimMethod::SetSubtype,
+                                S_FALSE,
+                                true,
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x00000001", "encoder.SetEncoding(1)",
+                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85)"}}),
     [](const testing::TestParamInfo<EncoderCase>& info) { return info.param.name; });
 
 TEST_F(DiligentTest, WithoutEncoderCompressedOutputIsMp4sAlone)
@@ -161,9 +163,9 @@ TEST_F(DiligentTest, RegistryValuesAreSentUnchangedAndReadAtEveryApplication)
         }
         return calls;
     }();
-    EXPECT_THAT(encoder, ElementsAre("encoder.SetEncoding(1)", "encoder.SetGopSize(25)",
-                                     "encoder.SetQuality(4294967295)", "encoder.SetEncoding(1)",
-                                     "encoder.SetGopSize(30)", "encoder.SetQuality(85)"));
+    EXPECT_THAT(encoder,
+                ElementsAre("encoder.SetEncoding(1)", "encoder.SetGopSize(25)", "encoder.SetQuality(4294967295)",
+                            "encoder.SetEncoding(1)", "encoder.SetGopSize(30)", "encoder.SetQuality(85)"));
 }
 
 struct FrameSizeCase {
@@ -211,12 +213,8 @@ TEST_F(DiligentTest, FullSizeResultIsTheRatiosUnlessTheFormatFailed)
         HRESULT format;
         HRESULT ratio;
         HRESULT result;
-    } cases[] = {{S_OK, S_OK, S_OK},
-                 {S_OK, E_FAIL, E_FAIL},
-                 {S_FALSE, E_NOTIMPL, E_NOTIMPL},
-                 {S_OK, S_FALSE, S_FALSE},
-                 {E_FAIL, S_OK, E_FAIL},
-                 {E_NOTIMPL, E_FAIL, E_NOTIMPL}};
+    } cases[] = {{S_OK, S_OK, S_OK},       {S_OK, E_FAIL, E_FAIL}, {S_FALSE, E_NOTIMPL, E_NOTIMPL},
+                 {S_OK, S_FALSE, S_FALSE}, {E_FAIL, S_OK, E_FAIL}, {E_NOTIMPL, E_FAIL, E_NOTIMPL}};
     auto* configuration = Applied(Record(2, 0, false));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << " " << c.ratio);
@@ -280,8 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{"ReportedWithFalse", 12.5, S_FALSE, false, "25"},
                     RateCase{"Tiny", DBL_MIN, S_OK, false, "4.450147717014403e-308"},
                     RateCase{"Unwritten", 25.0, S_OK, true, nullptr},
-                    RateCase{"ReadFails", 25.0, E_FAIL, false, nullptr},
-                    RateCase{"Zero", 0.0, S_OK, false, nullptr}, RateCase{"Negative", -29.97, S_OK, false, nullptr},
+                    RateCase{"ReadFails", 25.0, E_FAIL, false, nullptr}, RateCase{"Zero", 0.0, S_OK, false, nullptr},
+                    RateCase{"Negative", -29.97, S_OK, false, nullptr},
                     RateCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), S_OK, false, nullptr},
                     RateCase{"Infinite", std::numeric_limits<double>::infinity(), S_OK, false, nullptr},
                     RateCase{"DoubleOverflows", DBL_MAX, S_OK, false, nullptr}),

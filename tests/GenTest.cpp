@@ -35,6 +35,21 @@ TEST_F(RegistryTest, ValueOfAnotherTypeYieldsTheDefault)
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
 }
 
+#ifdef _WIN32
+TEST_F(RegistryTest, ValueOfAnotherSizeYieldsTheDefault)
+{
+    const DWORD four = 25;
+    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_BINARY, &four, sizeof four);
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
+    const unsigned long long eight = 25;
+    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_QWORD, &eight, sizeof eight);
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
+    const DWORD big = 0x19000000;
+    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD_BIG_ENDIAN, &big, sizeof big);
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
+}
+#endif
+
 TEST_F(RegistryTest, KeyAndNameCompareWithoutCaseButNotAcrossKeys)
 {
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 30);
@@ -71,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatInPlaceTest,
                                                     "Software\\Kavrel\\Common\\Tamaro Davuvuri"},
                                          FormatCase{"no placeholder", "x", "no placeholder"},
                                          FormatCase{"%s and %s", "one", "one and %s"},
-                                         FormatCase{"%d %n %s", "x", "%d %n x"},
-                                         FormatCase{"[%s]", "%s%n", "[%s%n]"}, FormatCase{"%s", "", ""}));
+                                         FormatCase{"%d %n %s", "x", "%d %n x"}, FormatCase{"[%s]", "%s%n", "[%s%n]"},
+                                         FormatCase{"%s", "", ""}));
 
 } // namespace

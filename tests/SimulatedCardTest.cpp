@@ -1,7 +1,7 @@
 // The simulated card behaves as a driver would, and records what it is asked.
+#include "SimulatedCard.h"
 #include "ComPtr.h"
 #include "MediaSubtypes.h"
-#include "SimulatedCard.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -24,8 +24,7 @@ struct TestRegistry {
             RegCloseKey(opened);
         }
     }
-
-private:
+    // A value of any type and size, for those the reader must refuse.
     static void Set(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
                     DWORD size)
     {

@@ -37,10 +37,7 @@ typedef GUID IID;
 typedef const GUID& REFGUID;
 typedef const IID& REFIID;
 
-inline bool operator==(REFGUID a, REFGUID b)
-{
-    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
-}
+inline bool operator==(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator!=(REFGUID a, REFGUID b) { return !(a == b); }
 
 struct HWND__;

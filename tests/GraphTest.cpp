@@ -1,0 +1,69 @@
+// The simulated card in a real DirectShow filter graph: Windows' own, under Wine.
+#include "CardFixture.h"
+
+#include <dshow.h>
+#include <gmock/gmock.h>
+
+namespace {
+
+class GraphTest : public CardTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(graph.Receive())),
+                  S_OK);
+    }
+
+    void TearDown() override
+    {
+        source.reset();
+        graph.Reset();
+        EXPECT_EQ(device.card.Graph(), nullptr) << "the graph let the card go";
+        CardTest::TearDown();
+        CoUninitialize();
+    }
+
+    ComPtr<IGraphBuilder> graph;
+};
+
+TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
+{
+    source = NewSource(4, device.name);
+    EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.card.Filter());
+    EXPECT_EQ(source->filter, device.card.Filter());
+    EXPECT_NE(device.card.Graph(), nullptr);
+
+    ComPtr<IBaseFilter> found;
+    EXPECT_EQ(graph->FindFilterByName(L"Tamaro Card 1", found.Receive()), S_OK);
+    EXPECT_EQ(found.Get(), device.card.Filter());
+    found.Reset();
+
+    ComPtr<IMediaControl> control;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.Receive())), S_OK);
+    OAFilterState state = State_Running;
+    EXPECT_EQ(control->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+
+    auto* configuration = static_cast<KCTamaTamaroConfiguration*>(source->GetConfiguration());
+    ASSERT_NE(configuration, nullptr);
+    device.card.ClearCalls();
+    EXPECT_TRUE(configuration->IsDeviceOk());
+    EXPECT_THAT(CardCalls(), testing::ElementsAre("control.GetStatus()"));
+}
+
+TEST_F(GraphTest, NameThatNoDeviceHasLeavesNoFilter)
+{
+    source = NewSource(3, "Tamaro Card 9");
+    EXPECT_EQ(source->AddSourceFilter(graph.Get()), nullptr);
+    EXPECT_EQ(source->filter, nullptr);
+    EXPECT_EQ(source->GetConfiguration(), nullptr);
+
+    ComPtr<IEnumFilters> filters;
+    ASSERT_EQ(graph->EnumFilters(filters.Receive()), S_OK);
+    ComPtr<IBaseFilter> any;
+    EXPECT_EQ(filters->Next(1, any.Receive(), nullptr), S_FALSE);
+}
+
+} // namespace
