@@ -40,6 +40,25 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
     EXPECT_EQ(found.Get(), device.card.Filter());
     found.Reset();
 
+    // What the graph keeps asking of its filters.
+    FILTER_INFO info;
+    ASSERT_EQ(device.card.Filter()->QueryFilterInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, L"Tamaro Card 1");
+    ComPtr<IFilterGraph> joined = ComPtr<IFilterGraph>::Adopt(info.pGraph);
+    ComPtr<IFilterGraph> own;
+    graph->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(own.Receive()));
+    EXPECT_EQ(joined.Get(), own.Get());
+    joined.Reset();
+    own.Reset();
+
+    ComPtr<IEnumPins> pins;
+    ASSERT_EQ(device.card.Filter()->EnumPins(pins.Receive()), S_OK);
+    ComPtr<IPin> pin;
+    ULONG fetched = 1;
+    EXPECT_EQ(pins->Next(1, pin.Receive(), &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+    pins.Reset();
+
     ComPtr<IMediaControl> control;
     ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.Receive())), S_OK);
     OAFilterState state = State_Running;
