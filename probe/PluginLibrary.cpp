@@ -1,0 +1,83 @@
+#include "PluginLibrary.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+#include <vector>
+
+namespace {
+
+constexpr const char* kEntry = "_ZN4Tama11InitTamaDllEv";
+
+#ifdef _WIN32
+std::string LastError()
+{
+    char* text = nullptr;
+    const DWORD error = GetLastError();
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text ? text : "error " + std::to_string(error);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+        message.pop_back();
+    }
+    return message;
+}
+#endif
+
+} // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path)
+{
+#ifdef _WIN32
+    HMODULE module = LoadLibraryA(path.c_str());
+    if (!module) {
+        throw ProbeError("cannot load the plug-in " + path + ": " + LastError());
+    }
+    handle_ = module;
+    entry_ = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(module, kEntry)));
+#else
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        throw ProbeError(std::string("cannot load the plug-in: ") + dlerror());
+    }
+    entry_ = reinterpret_cast<void (*)()>(dlsym(handle_, kEntry));
+#endif
+    if (!entry_) {
+        Unload();
+        throw ProbeError(path + " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" + kEntry + ")");
+    }
+}
+
+PluginLibrary::~PluginLibrary() { Unload(); }
+
+void PluginLibrary::Unload()
+{
+#ifdef _WIN32
+    FreeLibrary(static_cast<HMODULE>(handle_));
+#else
+    dlclose(handle_);
+#endif
+}
+
+std::string PluginLibrary::BesideProgram()
+{
+#ifdef _WIN32
+    std::vector<char> path(MAX_PATH);
+    DWORD length = 0;
+    while ((length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
+        path.resize(path.size() * 2);
+    }
+    std::string program(path.data(), length);
+    return program.substr(0, program.find_last_of("\\/") + 1) + TAMA_PLUGIN_FILE_NAME;
+#else
+    std::vector<char> path(4096);
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+    const std::string program = length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : "";
+    return program.substr(0, program.find_last_of('/') + 1) + TAMA_PLUGIN_FILE_NAME;
+#endif
+}

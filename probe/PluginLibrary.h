@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// A failure the probe reports and ends on, with exit status 1.
+class ProbeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The plug-in, loaded by file name as a host loads it, and its entry found by
+// the name the compiler gives Tama::InitTamaDll. Unloaded when it goes.
+class PluginLibrary {
+public:
+    // Throws ProbeError when the file does not load or lacks the entry.
+    explicit PluginLibrary(const std::string& path);
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    void InitTamaDll() const { entry_(); }
+
+    // The plug-in's file beside the running program.
+    static std::string BesideProgram();
+
+private:
+    void Unload();
+
+    void* handle_ = nullptr;
+    void (*entry_)() = nullptr;
+};

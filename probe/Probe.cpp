@@ -1,0 +1,260 @@
+#include "Probe.h"
+
+#include "ComPtr.h"
+#include "KCGenOfCreatorBase.h"
+#include "KCGenRegistry.h"
+#include "KCVsCaptureDevices.h"
+#include "KCVsFactorySource.h"
+#include "KCVsSourceCaptureSource.h"
+#include "PluginLibrary.h"
+#include "ProbeOptions.h"
+#include "SimTrace.h"
+#include "SimulatedCard.h"
+
+#ifdef _WIN32
+#include <dshow.h>
+#endif
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using Creator = of_internal::KCGenOfCreatorBase<KCVsSource>;
+
+const char* CardName(int typeCode) { return typeCode == 3 ? "Tamaro" : "Tamaro Davuvuri"; }
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
+}
+
+std::string Describe(const KCVsVideoSettings& record)
+{
+    return "standard " + std::to_string(record.standard) + ", frameSize " + std::to_string(record.frameSize) +
+           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " +
+           Quoted(record.deviceString);
+}
+
+// Keeps the simulated card in the host's device lookup for the run.
+struct SimulatedDevice {
+    SimulatedDevice(const std::string& deviceName, const ProbeOptions& options) : name(deviceName)
+    {
+        card.rate = options.rate;
+        std::copy(std::begin(options.params), std::end(options.params), card.params);
+        for (const auto& [method, result] : options.results) {
+            card.SetResult(method, result);
+        }
+        for (SimMethod method : options.silent) {
+            card.Silence(method);
+        }
+        for (SimInterface which : options.withheld) {
+            card.Withhold(which);
+        }
+        KCVsCaptureDevices::Register(name, card.Filter());
+    }
+    ~SimulatedDevice() { KCVsCaptureDevices::Unregister(name); }
+
+    SimulatedCard card;
+    std::string name;
+};
+
+#ifdef _WIN32
+// COM for the run, as a host initialises it before it builds a graph.
+struct ComApartment {
+    ComApartment() : initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComApartment()
+    {
+        if (initialised) {
+            CoUninitialize();
+        }
+    }
+    bool initialised;
+};
+#endif
+
+class Run {
+public:
+    Run(const ProbeOptions& options, std::ostream& out) : options_(options), out_(out) {}
+
+    void operator()()
+    {
+        const std::string plugin = options_.plugin.empty() ? PluginLibrary::BesideProgram() : options_.plugin;
+        const std::string simulatedName = std::string("Simulated ") + CardName(options_.typeCode);
+        const std::string deviceName = options_.device.value_or(simulatedName);
+        SimulatedDevice simulated(simulatedName, options_);
+        traced_ = deviceName == simulatedName ? &simulated.card : nullptr;
+        WriteRegistry();
+
+#ifdef _WIN32
+        ComApartment com;
+        ComPtr<IGraphBuilder> graph;
+        if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                    reinterpret_cast<void**>(graph.Receive())))) {
+            throw ProbeError("cannot create a DirectShow filter graph");
+        }
+        IGraphBuilder* const builder = graph.Get();
+#else
+        IGraphBuilder* const builder = nullptr;
+#endif
+
+        Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : plugin) +
+                " and calling Tama::InitTamaDll");
+        PluginLibrary library(plugin);
+        library.InitTamaDll();
+        auto& creators = KCVsFactorySource::Instance()->creators;
+        // The creators are ours, as the map's holder; they go before the library.
+        struct Creators {
+            ~Creators()
+            {
+                for (const int code : {3, 4}) {
+                    delete map[code];
+                    map.erase(code);
+                }
+            }
+            std::map<int, Creator*>& map;
+        } owned{creators};
+        Creator* creator = creators[options_.typeCode];
+        if (!creator) {
+            throw ProbeError("the plug-in registered no creator under type code " + std::to_string(options_.typeCode));
+        }
+
+        Heading(std::string("Creating a ") + CardName(options_.typeCode) + " source (type code " +
+                std::to_string(options_.typeCode) + ") for " + Quoted(deviceName));
+        creator->SetArg1(boost::any(deviceName));
+        std::unique_ptr<KCVsSource> product(creator->Create());
+        auto* source = dynamic_cast<KCVsSourceCaptureSource*>(product.get());
+        if (!source) {
+            throw ProbeError("the creator built no capture source");
+        }
+
+        Heading("Adding the source filter to the graph");
+        if (!traced_) {
+            Heading("The card is not simulated: its driver's calls are not shown");
+        }
+        const bool found = source->AddSourceFilter(builder) != nullptr;
+        Flush();
+        if (!found) {
+            throw ProbeError("no capture device is named " + Quoted(deviceName) +
+                             "; leave out --device for the simulated card");
+        }
+
+        Heading("Getting the configuration");
+        KCVsSourceConfiguration* configuration = source->GetConfiguration();
+        Flush();
+
+        if (options_.apply) {
+            Heading("Applying " + Describe(options_.record));
+            configuration->SetVideoSettings(options_.record);
+            Flush();
+        }
+
+        Heading("Reading the configuration back");
+        const bool ok = configuration->IsDeviceOk();
+        Flush();
+        Result("IsDeviceOk", ok ? "true" : "false");
+        const double rate = configuration->GetFrameRate();
+        Flush();
+        Result("GetFrameRate", SimTrace::Text(rate));
+        const auto micros = configuration->GetMicrosPerFrame();
+        Flush();
+        Result("GetMicrosPerFrame", std::to_string(micros));
+        const KCVsVideoSettings settings = configuration->GetVideoSettings();
+        Flush();
+        Result("GetVideoSettings", Describe(settings));
+
+        Heading("Destroying the source");
+        product.reset();
+        Flush();
+#ifdef _WIN32
+        graph.Reset();
+        Flush();
+#endif
+        if (traced_ && traced_->References() != 1) {
+            throw ProbeError("the card still holds " + std::to_string(traced_->References() - 1) +
+                             " reference(s) from the plug-in");
+        }
+    }
+
+    ~Run() { DeleteRegistry(); }
+
+private:
+    void Heading(const std::string& text) { out_ << "# " << text << '\n'; }
+    void Result(const char* operation, const std::string& value) { out_ << operation << " = " << value << '\n'; }
+
+    // What reached the simulated card since the last look.
+    void Flush()
+    {
+        if (!traced_) {
+            return;
+        }
+        for (const auto& call : traced_->Calls()) {
+            out_ << call << '\n';
+        }
+        traced_->ClearCalls();
+    }
+
+    void WriteRegistry()
+    {
+#ifndef _WIN32
+        for (const auto& [name, value] : options_.registry) {
+            KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kEncoderKey, name, value);
+        }
+#endif
+    }
+
+    // The stand-in registry lives as long as the process; a run leaves it as it found it.
+    void DeleteRegistry()
+    {
+#ifndef _WIN32
+        for (const auto& [name, value] : options_.registry) {
+            KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kEncoderKey, name);
+        }
+#endif
+    }
+
+    static constexpr const char* kEncoderKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+
+    const ProbeOptions& options_;
+    std::ostream& out_;
+    SimulatedCard* traced_ = nullptr;
+};
+
+} // namespace
+
+int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    ProbeOptions options;
+    try {
+        options = ProbeOptions::Parse(arguments);
+    } catch (const ProbeUsageError& e) {
+        err << "tamaro-probe: " << e.what() << " (see --help)\n";
+        return 2;
+    }
+    if (options.help) {
+        out << ProbeOptions::Usage();
+        return 0;
+    }
+    try {
+        Run(options, out)();
+    } catch (const std::exception& e) {
+        out.flush();
+        err << "tamaro-probe: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
