@@ -46,8 +46,7 @@ std::string Quoted(const std::string& text)
 std::string Describe(const KCVsVideoSettings& record)
 {
     return "standard " + std::to_string(record.standard) + ", frameSize " + std::to_string(record.frameSize) +
-           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " +
-           Quoted(record.deviceString);
+           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " + Quoted(record.deviceString);
 }
 
 // Keeps the simulated card in the host's device lookup for the run.

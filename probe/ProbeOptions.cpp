@@ -29,8 +29,7 @@ long long Integer(const std::string& option, const std::string& text, long long 
 
 int Int32(const std::string& option, const std::string& text)
 {
-    return static_cast<int>(
-        Integer(option, text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return static_cast<int>(Integer(option, text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // An HRESULT in decimal, signed or not, or in 0x hex.
@@ -112,9 +111,8 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
         {"--standard", [&](const std::string& v) { options.record.standard = Int32("--standard", v); }},
         {"--frame-size", [&](const std::string& v) { options.record.frameSize = Int32("--frame-size", v); }},
         {"--device-string", [&](const std::string& v) { options.record.deviceString = v; }},
-        {"--sim-status", [&](const std::string& v) {
-             options.results.emplace_back(SimMethod::GetStatus, Result("--sim-status", v));
-         }},
+        {"--sim-status",
+         [&](const std::string& v) { options.results.emplace_back(SimMethod::GetStatus, Result("--sim-status", v)); }},
         {"--sim-rate", [&](const std::string& v) { options.rate = Real("--sim-rate", v); }},
         {"--sim-params",
          [&](const std::string& v) {

@@ -50,14 +50,14 @@ SimulatedCard::SimulatedCard() = default;
 
 void SimulatedCard::SetResult(SimMethod method, HRESULT result) { results_[IndexOf(method)] = result; }
 
-void SimulatedCard::Silence(SimMethod method) { silent_[IndexOf(method)] = true; }
+void SimulatedCard::Silence(SimMethod method, bool silent) { silent_[IndexOf(method)] = silent; }
 
-void SimulatedCard::Withhold(SimInterface which)
+void SimulatedCard::Withhold(SimInterface which, bool withheld)
 {
-    (which == SimInterface::Control ? withholdControl_ : withholdEncoder_) = true;
+    (which == SimInterface::Control ? withholdControl_ : withholdEncoder_) = withheld;
 }
 
-void SimulatedCard::ScribbleOnRefusal() { scribble_ = true; }
+void SimulatedCard::ScribbleOnRefusal(bool scribble) { scribble_ = scribble; }
 
 void SimulatedCard::Record(std::string line, HRESULT result)
 {

@@ -72,11 +72,11 @@ public:
     // setter answering with a failure keeps nothing.
     void SetResult(SimMethod method, HRESULT result);
     // The method leaves its out-value unwritten.
-    void Silence(SimMethod method);
-    void Withhold(SimInterface which);
+    void Silence(SimMethod method, bool silent = true);
+    void Withhold(SimInterface which, bool withheld = true);
     // A refused QueryInterface writes garbage to its out-pointer instead of
     // null, as some drivers do.
-    void ScribbleOnRefusal();
+    void ScribbleOnRefusal(bool scribble = true);
 
     // What the card holds and reports.
     double rate = 29.97;

@@ -49,15 +49,9 @@ Output Probe(const Lines& arguments)
     return {status, out.str(), err.str()};
 }
 
-const Lines kReadBackAtRest = {"control.GetStatus()",
-                               "IsDeviceOk = true",
-                               "control.GetRate()",
-                               "GetFrameRate = 29.97",
-                               "control.GetRate()",
-                               "GetMicrosPerFrame = 33367",
-                               "control.GetParam1()",
-                               "control.GetParam2()",
-                               "control.GetParam3()"};
+const Lines kReadBackAtRest = {"control.GetStatus()",  "IsDeviceOk = true",   "control.GetRate()",
+                               "GetFrameRate = 29.97", "control.GetRate()",   "GetMicrosPerFrame = 33367",
+                               "control.GetParam1()",  "control.GetParam2()", "control.GetParam3()"};
 
 TEST(ProbeTest, PrintsTheWholeRunOfACompressedRecord)
 {
@@ -225,22 +219,22 @@ INSTANTIATE_TEST_SUITE_P(
                    "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)"},
                   ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
                   kDavuvuriReleases},
-        TraceCase{"WithoutEncoder",
-                  {"--compressed", "--sim-without", "encoder"},
-                  {"filter.QueryInterface(ICaptureCardControl)",
-                   "filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"},
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)", "control.SetStandard(0, 0)",
-                   "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
-                  kTamaroRelease},
-        TraceCase{"WithoutControl",
-                  {"--standard", "2", "--device-string", "1 2 3", "--sim-without", "control"},
-                  {"filter.QueryInterface(ICaptureCardControl) -> 0x80004002",
-                   "filter.QueryInterface(ICaptureCardEncoder)"},
-                  {},
-                  {"IsDeviceOk = false", "GetFrameRate = -1", "GetMicrosPerFrame = 0",
-                   "GetVideoSettings = standard 2, frameSize 0, compressed false, deviceString \"1 2 3\""},
-                  {"encoder.Release()"}},
+        TraceCase{
+            "WithoutEncoder",
+            {"--compressed", "--sim-without", "encoder"},
+            {"filter.QueryInterface(ICaptureCardControl)", "filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"},
+            {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)", "control.SetStandard(0, 0)",
+             "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)"},
+            ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
+            kTamaroRelease},
+        TraceCase{
+            "WithoutControl",
+            {"--standard", "2", "--device-string", "1 2 3", "--sim-without", "control"},
+            {"filter.QueryInterface(ICaptureCardControl) -> 0x80004002", "filter.QueryInterface(ICaptureCardEncoder)"},
+            {},
+            {"IsDeviceOk = false", "GetFrameRate = -1", "GetMicrosPerFrame = 0",
+             "GetVideoSettings = standard 2, frameSize 0, compressed false, deviceString \"1 2 3\""},
+            {"encoder.Release()"}},
         TraceCase{"IllFormedDeviceString",
                   {"--card", "tamaro", "--device-string", "7 x 9"},
                   kTamaroInterface,
@@ -323,22 +317,24 @@ TEST_P(ProbeBadInputTest, SaysWhatIsWrongOnOneLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ProbeBadInputTest,
-    testing::Values(BadInput{"UnknownOption", {"--colour"}, 2, "unknown option \"--colour\""},
-                    BadInput{"UnknownCard", {"--card", "bt848"}, 2, "--card: no card \"bt848\"; tamaro or davuvuri"},
-                    BadInput{"MissingValue", {"--standard"}, 2, "--standard needs a value"},
-                    BadInput{"NotANumber", {"--frame-size", "3x"}, 2, "--frame-size: \"3x\" is not a number"},
-                    BadInput{"TooLarge", {"--standard", "2147483648"}, 2, "--standard: 2147483648 is out of range"},
-                    BadInput{"ResultTooLarge", {"--sim-status", "0x100000000"}, 2, "is out of range"},
-                    BadInput{"RateNotANumber", {"--sim-rate", "fast"}, 2, "--sim-rate: \"fast\" is not a number"},
-                    BadInput{"TwoParams", {"--sim-params", "1,2"}, 2, "is not three numbers A,B,C"},
-                    BadInput{"UnknownMethod", {"--sim-fail", "SetGopLength"}, 2, "no driver method \"SetGopLength\""},
-                    BadInput{"SilentSetter", {"--sim-silent", "SetRate"}, 2, "SetRate writes no value"},
-                    BadInput{"UnknownInterface", {"--sim-without", "filter"}, 2, "no interface \"filter\""},
-                    BadInput{"NoSuchDevice", {"--device", "Tamaro Card 7"}, 1,
-                             "no capture device is named \"Tamaro Card 7\""},
-                    BadInput{"PluginDoesNotLoad", {"--plugin", "no-such-plugin.dll"}, 1, "cannot load the plug-in"},
-                    BadInput{"PluginWithoutEntry", {"--plugin", TAMA_HOST_LIBRARY}, 1,
-                             "is not a Tamaro plug-in: it has no Tama::InitTamaDll"}),
+    testing::Values(
+        BadInput{"UnknownOption", {"--colour"}, 2, "unknown option \"--colour\""},
+        BadInput{"UnknownCard", {"--card", "bt848"}, 2, "--card: no card \"bt848\"; tamaro or davuvuri"},
+        BadInput{"MissingValue", {"--standard"}, 2, "--standard needs a value"},
+        BadInput{"NotANumber", {"--frame-size", "3x"}, 2, "--frame-size: \"3x\" is not a number"},
+        BadInput{"TooLarge", {"--standard", "2147483648"}, 2, "--standard: 2147483648 is out of range"},
+        BadInput{"ResultTooLarge", {"--sim-status", "0x100000000"}, 2, "is out of range"},
+        BadInput{"RateNotANumber", {"--sim-rate", "fast"}, 2, "--sim-rate: \"fast\" is not a number"},
+        BadInput{"TwoParams", {"--sim-params", "1,2"}, 2, "is not three numbers A,B,C"},
+        BadInput{"UnknownMethod", {"--sim-fail", "SetGopLength"}, 2, "no driver method \"SetGopLength\""},
+        BadInput{"SilentSetter", {"--sim-silent", "SetRate"}, 2, "SetRate writes no value"},
+        BadInput{"UnknownInterface", {"--sim-without", "filter"}, 2, "no interface \"filter\""},
+        BadInput{"NoSuchDevice", {"--device", "Tamaro Card 7"}, 1, "no capture device is named \"Tamaro Card 7\""},
+        BadInput{"PluginDoesNotLoad", {"--plugin", "no-such-plugin.dll"}, 1, "cannot load the plug-in"},
+        BadInput{"PluginWithoutEntry",
+                 {"--plugin", TAMA_HOST_LIBRARY},
+                 1,
+                 "is not a Tamaro plug-in: it has no Tama::InitTamaDll"}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });
 
 } // namespace

@@ -1,0 +1,309 @@
+#include "FuzzInput.h"
+#include "FuzzTargets.h"
+
+#include "KCGenOfCreatorBase.h"
+#include "KCTamaTamaroConfiguration.h"
+#include "KCTamaVideoSourceTamaro.h"
+#include "KCTamaVideoSourceTamaroDiligent.h"
+#include "KCVsCaptureDevices.h"
+#include "KCVsFactorySource.h"
+#include "SimulatedCard.h"
+#include "Tama.h"
+#include "TestRegistry.h"
+
+#include <boost/any.hpp>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+using Creator = of_internal::KCGenOfCreatorBase<KCVsSource>;
+
+const char* const kDevices[] = {"Fuzzed Tamaro A", "Fuzzed Tamaro B"};
+const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+constexpr std::size_t kMostSources = 6;
+
+bool Failed(const std::string& call)
+{
+    const auto arrow = call.find(" -> 0x");
+    return arrow != std::string::npos &&
+           FAILED(static_cast<HRESULT>(std::strtoul(call.c_str() + arrow + 6, nullptr, 16)));
+}
+
+bool Starts(const std::string& call, const char* prefix) { return call.rfind(prefix, 0) == 0; }
+
+// Watches what reaches one card for the promises the plug-in makes to it.
+class Promises {
+public:
+    void Check(SimulatedCard& card)
+    {
+        for (const std::string& call : card.Calls()) {
+            Step(call);
+        }
+        card.ClearCalls();
+    }
+
+private:
+    void Step(const std::string& call)
+    {
+        FUZZ_CHECK(call.find("Unused") == std::string::npos, call);
+        FUZZ_CHECK(!Starts(call, "control.QueryInterface") && !Starts(call, "encoder.QueryInterface"), call);
+        FUZZ_CHECK(!Starts(call, "control.AddRef") && !Starts(call, "encoder.AddRef"), call);
+        if (Starts(call, "control.SetRate(")) {
+            const double rate = std::strtod(call.c_str() + 16, nullptr);
+            FUZZ_CHECK(rate > 0 && std::isfinite(rate), call);
+        }
+        // The encoder only after MP4S was set, and then in its own order,
+        // each step only after the one before it succeeded.
+        const char* const encoder[] = {"encoder.SetEncoding(1)", "encoder.SetGopSize(", "encoder.SetQuality("};
+        if (Starts(call, "encoder.") && !Starts(call, "encoder.Release")) {
+            FUZZ_CHECK(step_ >= 1 && step_ <= 3 && Starts(call, encoder[step_ - 1]), call);
+            step_ = Failed(call) || step_ == 3 ? 0 : step_ + 1;
+        } else {
+            step_ = Starts(call, "control.SetSubtype(MEDIASUBTYPE_MP4S)") && !Failed(call) ? 1 : 0;
+        }
+    }
+
+    int step_ = 0;
+};
+
+// Registered cards, the sources built on them, and the creators met on the way.
+class World {
+public:
+    World()
+    {
+        for (std::size_t i = 0; i < 2; ++i) {
+            KCVsCaptureDevices::Register(kDevices[i], cards_[i].Filter());
+        }
+        KCVsFactorySource::Instance()->creators.clear();
+        Register();
+    }
+
+    ~World()
+    {
+        sources_.clear();
+        Check();
+        for (std::size_t i = 0; i < 2; ++i) {
+            FUZZ_CHECK(cards_[i].References() == 1, "a reference the plug-in took was not given back once");
+            KCVsCaptureDevices::Unregister(kDevices[i]);
+        }
+        KCVsFactorySource::Instance()->creators.clear();
+        for (Creator* creator : creators_) {
+            delete creator;
+        }
+        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
+        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
+    }
+
+    void Do(FuzzInput& in)
+    {
+        switch (in.Below(20)) {
+        case 0:
+            if (auto* configuration = Configuration(in)) {
+                KCVsVideoSettings record;
+                record.standard = in.Code();
+                record.frameSize = in.Code();
+                record.compressed = in.Bit();
+                record.deviceString = in.Text(24);
+                configuration->SetVideoSettings(record);
+            }
+            break;
+        case 1:
+            if (auto* configuration = Configuration(in)) {
+                configuration->GetVideoSettings();
+            }
+            break;
+        case 2:
+            if (auto* configuration = Configuration(in)) {
+                configuration->GetFrameRate();
+            }
+            break;
+        case 3:
+            if (auto* configuration = Configuration(in)) {
+                FUZZ_CHECK(configuration->GetMicrosPerFrame() >= 0, "a negative frame duration");
+            }
+            break;
+        case 4:
+            if (auto* configuration = Configuration(in)) {
+                configuration->IsDeviceOk();
+            }
+            break;
+        case 5: {
+            static const HRESULT answers[] = {S_OK, S_FALSE, E_FAIL, E_NOTIMPL, E_NOINTERFACE, 2};
+            const auto method = static_cast<SimMethod>(in.Below(kSimMethodCount));
+            const HRESULT answer = in.Bit() ? answers[in.Below(6)] : in.Raw<HRESULT>();
+            Card(in).SetResult(method, answer);
+            break;
+        }
+        case 6:
+            Card(in).Silence(static_cast<SimMethod>(in.Below(kSimMethodCount)), in.Bit());
+            break;
+        case 7:
+            Card(in).Withhold(in.Bit() ? SimInterface::Control : SimInterface::Encoder, in.Bit());
+            break;
+        case 8:
+            Card(in).ScribbleOnRefusal(in.Bit());
+            break;
+        case 9:
+            GiveArgument(in);
+            break;
+        case 10:
+            if (sources_.size() < kMostSources) {
+                std::unique_ptr<KCVsSource> product(CreatorOf(in)->Create());
+                FUZZ_CHECK(dynamic_cast<KCTamaVideoSourceTamaro*>(product.get()) != nullptr, "not a card's source");
+                sources_.emplace_back(static_cast<KCTamaVideoSourceTamaro*>(product.release()));
+            }
+            break;
+        case 11:
+            if (auto* source = Source(in)) {
+                source->AddSourceFilter(nullptr);
+            }
+            break;
+        case 12:
+            if (auto* source = Source(in)) {
+                source->GetConfiguration();
+            }
+            break;
+        case 13:
+            if (auto* source = Source(in); source && sources_.size() < kMostSources) {
+                sources_.push_back(Copy(*source));
+            }
+            break;
+        case 14: {
+            auto* target = Source(in);
+            auto* from = Source(in);
+            if (target && from && typeid(*target) == typeid(*from)) {
+                if (typeid(*target) == typeid(KCTamaVideoSourceTamaroDiligent)) {
+                    static_cast<KCTamaVideoSourceTamaroDiligent&>(*target) =
+                        static_cast<KCTamaVideoSourceTamaroDiligent&>(*from);
+                } else {
+                    *target = *from;
+                }
+            }
+            break;
+        }
+        case 15:
+            if (!sources_.empty()) {
+                sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(in.Below(sources_.size())));
+            }
+            break;
+        case 16:
+            Register();
+            break;
+        case 17:
+            if (auto* configuration = Configuration(in)) {
+                configuration->SetDeviceString(in.Text(40));
+            }
+            break;
+        case 18: {
+            const char* name = in.Bit() ? "GopSize" : "VideoQuality";
+            if (in.Bit()) {
+                TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, name, in.Raw<DWORD>());
+            } else {
+                TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, name, in.Text(4));
+            }
+            break;
+        }
+        case 19: {
+            SimulatedCard& card = Card(in);
+            static const double rates[] = {29.97, 0.0, -1.0, 1e308, 5e-324, NAN, INFINITY, -INFINITY};
+            card.rate = in.Bit() ? rates[in.Below(8)] : in.Raw<double>();
+            card.params[in.Below(3)] = in.Raw<int>();
+            break;
+        }
+        }
+        Check();
+    }
+
+private:
+    void Check()
+    {
+        for (std::size_t i = 0; i < 2; ++i) {
+            promises_[i].Check(cards_[i]);
+        }
+    }
+
+    // The entry again: the earlier creators leave the map, and are ours.
+    void Register()
+    {
+        Tama::InitTamaDll();
+        for (const int code : {3, 4}) {
+            creators_.push_back(KCVsFactorySource::Instance()->creators.at(code));
+        }
+    }
+
+    SimulatedCard& Card(FuzzInput& in) { return cards_[in.Below(2)]; }
+    Creator* CreatorOf(FuzzInput& in) { return KCVsFactorySource::Instance()->creators.at(in.Bit() ? 3 : 4); }
+
+    KCTamaVideoSourceTamaro* Source(FuzzInput& in)
+    {
+        return sources_.empty() ? nullptr : sources_[in.Below(sources_.size())].get();
+    }
+
+    KCTamaTamaroConfiguration* Configuration(FuzzInput& in)
+    {
+        auto* source = Source(in);
+        return source ? static_cast<KCTamaTamaroConfiguration*>(source->GetConfiguration()) : nullptr;
+    }
+
+    static std::unique_ptr<KCTamaVideoSourceTamaro> Copy(const KCTamaVideoSourceTamaro& source)
+    {
+        if (typeid(source) == typeid(KCTamaVideoSourceTamaroDiligent)) {
+            return std::make_unique<KCTamaVideoSourceTamaroDiligent>(
+                static_cast<const KCTamaVideoSourceTamaroDiligent&>(source));
+        }
+        return std::make_unique<KCTamaVideoSourceTamaro>(source);
+    }
+
+    void GiveArgument(FuzzInput& in)
+    {
+        Creator* creator = CreatorOf(in);
+        boost::any argument;
+        bool valid = false;
+        switch (in.Below(5)) {
+        case 0:
+            argument = in.Bit() ? std::string(kDevices[in.Below(2)]) : in.Text(16);
+            valid = true;
+            break;
+        case 1:
+            argument = kDevices[in.Below(2)];
+            break;
+        case 2:
+            argument = std::wstring(L"Fuzzed Tamaro A");
+            break;
+        case 3:
+            argument = in.Raw<int>();
+            break;
+        default:
+            break;
+        }
+        bool thrown = false;
+        try {
+            creator->SetArg1(argument);
+        } catch (const boost::bad_any_cast&) {
+            thrown = true;
+        }
+        FUZZ_CHECK(thrown != valid, valid ? "a string was refused" : "a wrong argument was taken");
+    }
+
+    SimulatedCard cards_[2];
+    Promises promises_[2];
+    std::vector<Creator*> creators_;
+    std::vector<std::unique_ptr<KCTamaVideoSourceTamaro>> sources_;
+};
+
+} // namespace
+
+void FuzzSequences(const std::uint8_t* data, std::size_t size)
+{
+    FuzzInput in(data, size);
+    World world;
+    while (!in.Empty()) {
+        world.Do(in);
+    }
+}
