@@ -74,8 +74,10 @@ TEST_F(CreatorTest, EntryRegistersBothCardsAndLeavesOtherCodes)
 
     auto tamaro = Build(Factory().at(3));
     auto diligent = Build(Factory().at(4));
-    EXPECT_EQ(typeid(*tamaro), typeid(KCTamaVideoSourceTamaro));
-    EXPECT_EQ(typeid(*diligent), typeid(KCTamaVideoSourceTamaroDiligent));
+    const KCVsSource& first = *tamaro;
+    const KCVsSource& second = *diligent;
+    EXPECT_EQ(typeid(first), typeid(KCTamaVideoSourceTamaro));
+    EXPECT_EQ(typeid(second), typeid(KCTamaVideoSourceTamaroDiligent));
     // A product's type code is the code its creator is registered under.
     EXPECT_EQ(tamaro->typeCode, 3);
     EXPECT_EQ(diligent->typeCode, 4);
@@ -148,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     WrongArgument{"WideString", [] { return boost::any(std::wstring(L"Tamaro Card 1")); }},
                     WrongArgument{"Empty", [] { return boost::any(); }},
                     WrongArgument{"Integer", [] { return boost::any(3); }},
+                    WrongArgument{"Double", [] { return boost::any(1.5); }},
+                    WrongArgument{"Character", [] { return boost::any('T'); }},
                     WrongArgument{"StringView", [] { return boost::any(std::string_view("Tamaro Card 1")); }}),
     [](const testing::TestParamInfo<WrongArgument>& info) { return info.param.name; });
 
