@@ -8,20 +8,6 @@
 #include <locale>
 #include <sstream>
 
-int KCTamaTamaroConfiguration::FrameSizeMode(int frameSize)
-{
-    switch (frameSize) {
-    case 1:
-        return 2;
-    case 2:
-        return 3;
-    case 3:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 KCTamaTamaroConfiguration::KCTamaTamaroConfiguration(IBaseFilter* filter)
     : KCVsSourceConfiguration(filter), control(nullptr)
 {

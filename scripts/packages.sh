@@ -18,7 +18,7 @@ tama_install() {
 }
 
 tama_install_native() {
-    tama_install cmake ninja-build g++ libboost-dev googletest
+    tama_install cmake ninja-build g++ libboost-dev googletest libbenchmark-dev
 }
 
 tama_install_windows() {

@@ -10,4 +10,4 @@ for preset in native windows sanitize; do
     cmake --build --preset $preset
     ctest --preset $preset
 done
-scripts/fuzz.sh 60
+bash scripts/fuzz.sh 60
