@@ -1,9 +1,15 @@
-#!/ usr / bin / env bash
-#Line coverage of the plug - in and the host layer by the native test suite.
-set - euo pipefail cd "$(dirname " $0 ")/..".scripts / packages.sh tama_install_native tama_install clang - 14 llvm -
-        14 rm - rf build / coverage / profiles cmake-- preset coverage >
-    / dev / null cmake-- build-- preset coverage > / dev / null ctest-- preset coverage >
-    / dev / null llvm - profdata - 14 merge - sparse build / coverage / profiles/*.profraw -o build/coverage/tests.profdata
+#!/usr/bin/env bash
+# Line coverage of the plug-in and the host layer by the native test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/packages.sh
+tama_install_native
+tama_install clang-14 llvm-14
+rm -rf build/coverage/profiles
+cmake --preset coverage >/dev/null
+cmake --build --preset coverage >/dev/null
+ctest --preset coverage >/dev/null
+llvm-profdata-14 merge -sparse build/coverage/profiles/*.profraw -o build/coverage/tests.profdata
 objects=()
 for binary in build/coverage/bin/libKC*.so build/coverage/bin/*tests build/coverage/bin/tamaro-probe; do
     objects+=(-object "$binary")
