@@ -13,6 +13,7 @@
 #include "KCVsFactorySource.h"
 #include "MediaSubtypes.h"
 #include "SimulatedCard.h"
+#include "Record.h"
 #include "Tama.h"
 #include "TestRegistry.h"
 #include "kstringutil.h"
@@ -75,16 +76,6 @@ Bench& World()
 {
     static Bench bench;
     return bench;
-}
-
-KCVsVideoSettings Record(int standard, int frameSize, bool compressed, std::string deviceString = "")
-{
-    KCVsVideoSettings record;
-    record.standard = standard;
-    record.frameSize = frameSize;
-    record.compressed = compressed;
-    record.deviceString = std::move(deviceString);
-    return record;
 }
 
 template <class Operation>

@@ -3,6 +3,7 @@
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
+#include "Record.h"
 #include "RegisteredCard.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,6 @@
 #include <vector>
 
 using Calls = std::vector<std::string>;
-
-inline KCVsVideoSettings Record(int standard, int frameSize, bool compressed, std::string deviceString = "")
-{
-    KCVsVideoSettings record;
-    record.standard = standard;
-    record.frameSize = frameSize;
-    record.compressed = compressed;
-    record.deviceString = std::move(deviceString);
-    return record;
-}
 
 // A card's source over a simulated card, built into the graph as a host builds
 // it. Whatever a test does, the card must have every reference back once the
