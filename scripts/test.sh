@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: natively, as Windows programs under
-# Wine, and natively under the sanitizers; then runs each fuzzer for a minute.
+# Wine, each fuzzer for a minute, and natively under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 tama_install_windows
-for preset in native windows sanitize; do
+for preset in native windows; do
     cmake --preset $preset
     cmake --build --preset $preset
     ctest --preset $preset
 done
 bash scripts/fuzz.sh 60
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
