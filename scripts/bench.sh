@@ -12,7 +12,7 @@ for preset in native windows; do
     cmake --preset $preset >/dev/null
     cmake --build --preset $preset >/dev/null
 done
-build/native/bin/tama_bench --benchmark_min_time=0.5 --benchmark_repetitions=5 \
+build/native/bin/tama_bench --benchmark_color=false --benchmark_min_time=0.5 --benchmark_repetitions=5 \
     --benchmark_report_aggregates_only=true --benchmark_out=build/native/bench.json \
     --benchmark_out_format=json "$@"
 echo
