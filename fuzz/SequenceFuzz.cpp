@@ -105,6 +105,8 @@ public:
         switch (in.Below(20)) {
         case 0:
             if (auto* configuration = Configuration(in)) {
+                // Field by field: the order in which bytes are read must not
+                // depend on the compiler's order of argument evaluation.
                 KCVsVideoSettings record;
                 record.standard = in.Code();
                 record.frameSize = in.Code();

@@ -1,5 +1,6 @@
 // The host's capture-source base: finding the device, owning its filter and
 // configuration, and copying without sharing either.
+#include "FixedRateConfiguration.h"
 #include "KCVsFactorySource.h"
 #include "KCVsSourceCaptureSource.h"
 #include "RegisteredCard.h"
@@ -11,15 +12,10 @@
 namespace {
 
 // Counts its own destruction, so a test sees a configuration deleted exactly once.
-class CountedConfiguration : public KCVsSourceConfiguration {
+class CountedConfiguration : public FixedRateConfiguration {
 public:
-    explicit CountedConfiguration(int& deleted) : KCVsSourceConfiguration(nullptr), deleted(deleted) {}
+    explicit CountedConfiguration(int& deleted) : FixedRateConfiguration(25.0), deleted(deleted) {}
     ~CountedConfiguration() override { ++deleted; }
-    bool IsDeviceOk() override { return true; }
-    KCVsVideoSettings GetVideoSettings() override { return {}; }
-    void SetVideoSettings(const KCVsVideoSettings&) override {}
-    void SetDeviceString(const std::string&) override {}
-    double GetFrameRate() override { return 25.0; }
 
     int& deleted;
 };

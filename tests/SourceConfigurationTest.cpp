@@ -1,5 +1,5 @@
 // The host's configuration base: property pages and the frame duration.
-#include "KCVsSourceConfiguration.h"
+#include "FixedRateConfiguration.h"
 
 #include <gtest/gtest.h>
 
@@ -7,19 +7,6 @@
 #include <limits>
 
 namespace {
-
-// A configuration whose card reports a fixed rate.
-class FixedRateConfiguration : public KCVsSourceConfiguration {
-public:
-    explicit FixedRateConfiguration(double rate) : KCVsSourceConfiguration(nullptr), rate(rate) {}
-    bool IsDeviceOk() override { return true; }
-    KCVsVideoSettings GetVideoSettings() override { return {}; }
-    void SetVideoSettings(const KCVsVideoSettings&) override {}
-    void SetDeviceString(const std::string&) override {}
-    double GetFrameRate() override { return rate; }
-
-    double rate;
-};
 
 struct MicrosCase {
     double rate;
