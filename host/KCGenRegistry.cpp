@@ -18,6 +18,12 @@ std::map<Path, Value>& Store()
     return store;
 }
 
+std::map<Path, unsigned long>& ReadCounts()
+{
+    static std::map<Path, unsigned long> reads;
+    return reads;
+}
+
 std::string Folded(std::string text)
 {
     for (char& c : text) {
@@ -37,7 +43,9 @@ unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const s
                                       unsigned long fallback)
 {
     const auto& store = Store();
-    const auto found = store.find(PathOf(root, key, name));
+    const Path path = PathOf(root, key, name);
+    ++ReadCounts()[path];
+    const auto found = store.find(path);
     if (found == store.end()) {
         return fallback;
     }
@@ -58,4 +66,11 @@ void KCGenRegistry::SetString(HKEY root, const std::string& key, const std::stri
 void KCGenRegistry::DeleteValue(HKEY root, const std::string& key, const std::string& name)
 {
     Store().erase(PathOf(root, key, name));
+}
+
+unsigned long KCGenRegistry::Reads(HKEY root, const std::string& key, const std::string& name)
+{
+    const auto& reads = ReadCounts();
+    const auto found = reads.find(PathOf(root, key, name));
+    return found == reads.end() ? 0 : found->second;
 }

@@ -38,7 +38,14 @@ KCVsSourceCaptureSource& KCVsSourceCaptureSource::operator=(const KCVsSourceCapt
     return *this;
 }
 
-KCVsSourceCaptureSource::~KCVsSourceCaptureSource() { Detach(); }
+// The framework has the derived source delete its configuration before this
+// runs; a base that deleted it again would hide a source that does not.
+KCVsSourceCaptureSource::~KCVsSourceCaptureSource()
+{
+    if (filter) {
+        filter->Release();
+    }
+}
 
 void KCVsSourceCaptureSource::Detach()
 {

@@ -9,8 +9,10 @@
 #include <string>
 
 // The host's base for sources backed by a DirectShow capture filter. The
-// source owns one reference to its filter and its configuration, if any; a
-// copy names the same device but holds neither until it is built again.
+// source owns one reference to its filter, and its configuration, if any; a
+// copy names the same device but holds neither until it is built again. The
+// derived source deletes the configuration it made in its own destructor and
+// nulls it; this base's destructor then releases only the filter.
 class KCVS_API KCVsSourceCaptureSource : public KCVsSource {
 public:
     explicit KCVsSourceCaptureSource(const std::string& identifier);

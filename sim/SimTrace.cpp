@@ -1,10 +1,6 @@
 #include "SimTrace.h"
 
-#include "ICaptureCardControl.h"
-#include "ICaptureCardEncoder.h"
-#include "MediaSubtypes.h"
-
-#include <uuids.h>
+#include "SimIdentifiers.h"
 
 #include <charconv>
 #include <cstdio>
@@ -28,10 +24,10 @@ std::string SimTrace::Text(const GUID& value)
         const char* name;
     };
     static const Named names[] = {
-        {MEDIASUBTYPE_RGB32, "MEDIASUBTYPE_RGB32"},
-        {MEDIASUBTYPE_MP4S, "MEDIASUBTYPE_MP4S"},
-        {IID_ICaptureCardControl, "ICaptureCardControl"},
-        {IID_ICaptureCardEncoder, "ICaptureCardEncoder"},
+        {kSimRgb32, "MEDIASUBTYPE_RGB32"},
+        {kSimMp4s, "MEDIASUBTYPE_MP4S"},
+        {kSimControlIid, "ICaptureCardControl"},
+        {kSimEncoderIid, "ICaptureCardEncoder"},
     };
     for (const auto& named : names) {
         if (named.guid == value) {

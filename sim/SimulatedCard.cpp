@@ -1,5 +1,6 @@
 #include "SimulatedCard.h"
 
+#include "SimIdentifiers.h"
 #include "SimTrace.h"
 
 #include <algorithm>
@@ -120,9 +121,9 @@ HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
 #endif
         ) {
             found = &filter_;
-        } else if (riid == IID_ICaptureCardControl && !withholdControl_) {
+        } else if (riid == kSimControlIid && !withholdControl_) {
             found = &control_;
-        } else if (riid == IID_ICaptureCardEncoder && !withholdEncoder_) {
+        } else if (riid == kSimEncoderIid && !withholdEncoder_) {
             found = &encoder_;
         } else {
             result = E_NOINTERFACE;

@@ -2,15 +2,22 @@
 
 #include <string.h>
 
-typedef long HRESULT_;
-typedef unsigned long ULONG_;
+/* x86-64 has one calling convention; the slots and arguments are checked
+ * there all the same. */
+#ifndef _WIN32
+#define __stdcall
+#endif
+
+/* Every value the driver takes or gives is 32 bits wide, on every platform. */
+typedef int HRESULT_;
+typedef unsigned int ULONG_;
 
 #define DRIVER_S_OK 0L
 #define DRIVER_E_NOTIMPL ((HRESULT_)0x80004001UL)
 #define DRIVER_E_NOINTERFACE ((HRESULT_)0x80004002UL)
 
 typedef struct Guid {
-    unsigned long data1;
+    unsigned int data1;
     unsigned short data2;
     unsigned short data3;
     unsigned char data4[8];
@@ -29,9 +36,9 @@ typedef struct Object {
 static Object filter;
 static Object control;
 static Object encoder;
-static long references;
+static int references;
 static double rate;
-static long params[3];
+static int params[3];
 static CDriverCall calls[CDRIVER_MAX_CALLS];
 static int call_count;
 
@@ -93,7 +100,7 @@ static HRESULT_ __stdcall get_rate(void* self, double* value)
     return DRIVER_S_OK;
 }
 
-static HRESULT_ __stdcall set_frame_size(void* self, long mode, long width, long height)
+static HRESULT_ __stdcall set_frame_size(void* self, int mode, int width, int height)
 {
     CDriverCall* call = record(CDRIVER_CONTROL, 6, &self);
     call->args[0] = mode;
@@ -103,7 +110,7 @@ static HRESULT_ __stdcall set_frame_size(void* self, long mode, long width, long
 }
 
 #define ONE_VALUE(name, table, slot)                                                                                   \
-    static HRESULT_ __stdcall name(void* self, long value)                                                             \
+    static HRESULT_ __stdcall name(void* self, int value)                                                              \
     {                                                                                                                  \
         record(table, slot, &self)->args[0] = value;                                                                   \
         return DRIVER_S_OK;                                                                                            \
@@ -116,7 +123,7 @@ ONE_VALUE(set_encoding, CDRIVER_ENCODER, 11)
 ONE_VALUE(set_gop_size, CDRIVER_ENCODER, 14)
 
 #define GET_PARAM(name, slot, index)                                                                                   \
-    static HRESULT_ __stdcall name(void* self, long* value)                                                            \
+    static HRESULT_ __stdcall name(void* self, int* value)                                                             \
     {                                                                                                                  \
         record(CDRIVER_CONTROL, slot, &self);                                                                          \
         *value = params[index];                                                                                        \
@@ -127,7 +134,7 @@ GET_PARAM(get_param1, 14, 0)
 GET_PARAM(get_param3, 17, 2)
 
 #define TWO_VALUES(name, slot)                                                                                         \
-    static HRESULT_ __stdcall name(void* self, long first, long second)                                                \
+    static HRESULT_ __stdcall name(void* self, int first, int second)                                                  \
     {                                                                                                                  \
         CDriverCall* call = record(CDRIVER_CONTROL, slot, &self);                                                      \
         call->args[0] = first;                                                                                         \
@@ -157,22 +164,52 @@ static HRESULT_ __stdcall get_status(void* self)
         record(table, slot, &self);                                                                                    \
         return DRIVER_E_NOTIMPL;                                                                                       \
     }
+/* clang-format off */
 UNUSED(CDRIVER_FILTER, 3)
-UNUSED(CDRIVER_FILTER, 4) UNUSED(CDRIVER_FILTER, 5) UNUSED(CDRIVER_FILTER, 6) UNUSED(CDRIVER_FILTER, 7)
-    UNUSED(CDRIVER_FILTER, 8) UNUSED(CDRIVER_FILTER, 9) UNUSED(CDRIVER_FILTER, 10) UNUSED(CDRIVER_FILTER, 11)
-        UNUSED(CDRIVER_FILTER, 12) UNUSED(CDRIVER_FILTER, 13) UNUSED(CDRIVER_FILTER, 14) UNUSED(CDRIVER_CONTROL, 3)
-            UNUSED(CDRIVER_CONTROL, 7) UNUSED(CDRIVER_CONTROL, 8) UNUSED(CDRIVER_CONTROL, 9) UNUSED(CDRIVER_CONTROL, 12)
-                UNUSED(CDRIVER_CONTROL, 15) UNUSED(CDRIVER_CONTROL, 18) UNUSED(CDRIVER_CONTROL, 20)
-                    UNUSED(CDRIVER_CONTROL, 21) UNUSED(CDRIVER_CONTROL, 22) UNUSED(CDRIVER_CONTROL, 23)
-                        UNUSED(CDRIVER_CONTROL, 24) UNUSED(CDRIVER_CONTROL, 25) UNUSED(CDRIVER_CONTROL, 26)
-                            UNUSED(CDRIVER_CONTROL, 28) UNUSED(CDRIVER_CONTROL, 29) UNUSED(CDRIVER_CONTROL, 31)
-                                UNUSED(CDRIVER_CONTROL, 32) UNUSED(CDRIVER_CONTROL, 34) UNUSED(CDRIVER_CONTROL, 35)
-                                    UNUSED(CDRIVER_CONTROL, 36) UNUSED(CDRIVER_ENCODER, 3) UNUSED(CDRIVER_ENCODER, 4)
-                                        UNUSED(CDRIVER_ENCODER, 5) UNUSED(CDRIVER_ENCODER, 6) UNUSED(CDRIVER_ENCODER, 7)
-                                            UNUSED(CDRIVER_ENCODER, 8) UNUSED(CDRIVER_ENCODER, 10)
-                                                UNUSED(CDRIVER_ENCODER, 12) UNUSED(CDRIVER_ENCODER, 13)
+UNUSED(CDRIVER_FILTER, 4)
+UNUSED(CDRIVER_FILTER, 5)
+UNUSED(CDRIVER_FILTER, 6)
+UNUSED(CDRIVER_FILTER, 7)
+UNUSED(CDRIVER_FILTER, 8)
+UNUSED(CDRIVER_FILTER, 9)
+UNUSED(CDRIVER_FILTER, 10)
+UNUSED(CDRIVER_FILTER, 11)
+UNUSED(CDRIVER_FILTER, 12)
+UNUSED(CDRIVER_FILTER, 13)
+UNUSED(CDRIVER_FILTER, 14)
+UNUSED(CDRIVER_CONTROL, 3)
+UNUSED(CDRIVER_CONTROL, 7)
+UNUSED(CDRIVER_CONTROL, 8)
+UNUSED(CDRIVER_CONTROL, 9)
+UNUSED(CDRIVER_CONTROL, 12)
+UNUSED(CDRIVER_CONTROL, 15)
+UNUSED(CDRIVER_CONTROL, 18)
+UNUSED(CDRIVER_CONTROL, 20)
+UNUSED(CDRIVER_CONTROL, 21)
+UNUSED(CDRIVER_CONTROL, 22)
+UNUSED(CDRIVER_CONTROL, 23)
+UNUSED(CDRIVER_CONTROL, 24)
+UNUSED(CDRIVER_CONTROL, 25)
+UNUSED(CDRIVER_CONTROL, 26)
+UNUSED(CDRIVER_CONTROL, 28)
+UNUSED(CDRIVER_CONTROL, 29)
+UNUSED(CDRIVER_CONTROL, 31)
+UNUSED(CDRIVER_CONTROL, 32)
+UNUSED(CDRIVER_CONTROL, 34)
+UNUSED(CDRIVER_CONTROL, 35)
+UNUSED(CDRIVER_CONTROL, 36)
+UNUSED(CDRIVER_ENCODER, 3)
+UNUSED(CDRIVER_ENCODER, 4)
+UNUSED(CDRIVER_ENCODER, 5)
+UNUSED(CDRIVER_ENCODER, 6)
+UNUSED(CDRIVER_ENCODER, 7)
+UNUSED(CDRIVER_ENCODER, 8)
+UNUSED(CDRIVER_ENCODER, 10)
+UNUSED(CDRIVER_ENCODER, 12)
+UNUSED(CDRIVER_ENCODER, 13)
+/* clang-format on */
 
-                                                    typedef HRESULT_(__stdcall* Unused)(void* self);
+typedef HRESULT_(__stdcall* Unused)(void* self);
 
 /* IUnknown, IPersist, IMediaFilter and IBaseFilter: fifteen slots. */
 typedef struct FilterTable {
@@ -189,22 +226,22 @@ typedef struct ControlTable {
     Unused slot3;
     HRESULT_(__stdcall* SetRate)(void* self, double value);
     HRESULT_(__stdcall* GetRate)(void* self, double* value);
-    HRESULT_(__stdcall* SetFrameSize)(void* self, long mode, long width, long height);
+    HRESULT_(__stdcall* SetFrameSize)(void* self, int mode, int width, int height);
     Unused slot7, slot8, slot9;
-    HRESULT_(__stdcall* SetParam2)(void* self, long value);
-    HRESULT_(__stdcall* GetParam2)(void* self, long* value);
+    HRESULT_(__stdcall* SetParam2)(void* self, int value);
+    HRESULT_(__stdcall* GetParam2)(void* self, int* value);
     Unused slot12;
-    HRESULT_(__stdcall* SetParam1)(void* self, long value);
-    HRESULT_(__stdcall* GetParam1)(void* self, long* value);
+    HRESULT_(__stdcall* SetParam1)(void* self, int value);
+    HRESULT_(__stdcall* GetParam1)(void* self, int* value);
     Unused slot15;
-    HRESULT_(__stdcall* SetParam3)(void* self, long value);
-    HRESULT_(__stdcall* GetParam3)(void* self, long* value);
+    HRESULT_(__stdcall* SetParam3)(void* self, int value);
+    HRESULT_(__stdcall* GetParam3)(void* self, int* value);
     Unused slot18;
-    HRESULT_(__stdcall* SetStandard)(void* self, long index, long reserved);
+    HRESULT_(__stdcall* SetStandard)(void* self, int index, int reserved);
     Unused slot20, slot21, slot22, slot23, slot24, slot25, slot26;
-    HRESULT_(__stdcall* SetFullSizeRatio)(void* self, long numerator, long denominator);
+    HRESULT_(__stdcall* SetFullSizeRatio)(void* self, int numerator, int denominator);
     Unused slot28, slot29;
-    HRESULT_(__stdcall* ApplyFormat)(void* self, long first, long second);
+    HRESULT_(__stdcall* ApplyFormat)(void* self, int first, int second);
     Unused slot31, slot32;
     HRESULT_(__stdcall* SetSubtype)(void* self, Guid subtype);
     Unused slot34, slot35, slot36;
@@ -216,11 +253,11 @@ typedef struct EncoderTable {
     ULONG_(__stdcall* AddRef)(void* self);
     ULONG_(__stdcall* Release)(void* self);
     Unused slot3, slot4, slot5, slot6, slot7, slot8;
-    HRESULT_(__stdcall* SetQuality)(void* self, long value);
+    HRESULT_(__stdcall* SetQuality)(void* self, int value);
     Unused slot10;
-    HRESULT_(__stdcall* SetEncoding)(void* self, long value);
+    HRESULT_(__stdcall* SetEncoding)(void* self, int value);
     Unused slot12, slot13;
-    HRESULT_(__stdcall* SetGopSize)(void* self, long value);
+    HRESULT_(__stdcall* SetGopSize)(void* self, int value);
 } EncoderTable;
 
 #define U(table, slot) unused_##table##_##slot
@@ -299,7 +336,7 @@ static Object encoder = {&encoder_table};
 
 void* CDriverFilter(void) { return &filter; }
 
-void CDriverSetState(double reported_rate, long first, long second, long third)
+void CDriverSetState(double reported_rate, int first, int second, int third)
 {
     rate = reported_rate;
     params[0] = first;
@@ -310,4 +347,4 @@ void CDriverSetState(double reported_rate, long first, long second, long third)
 int CDriverCallCount(void) { return call_count; }
 const CDriverCall* CDriverCalls(void) { return calls; }
 void CDriverClearCalls(void) { call_count = 0; }
-long CDriverReferences(void) { return references; }
+int CDriverReferences(void) { return references; }

@@ -13,7 +13,7 @@ enum { CDRIVER_MAX_CALLS = 256 };
 typedef struct CDriverCall {
     int table; /* CDRIVER_FILTER, CDRIVER_CONTROL or CDRIVER_ENCODER */
     int slot;
-    long args[3];
+    int args[3];
     double rate;
     unsigned char guid[16];
     /* Where the call's arguments lay on the stack. */
@@ -23,11 +23,11 @@ typedef struct CDriverCall {
 /* The driver's capture filter, as an IBaseFilter pointer; no reference taken. */
 void* CDriverFilter(void);
 /* What GetRate writes, and the three parameters the GetParam methods write. */
-void CDriverSetState(double rate, long first, long second, long third);
+void CDriverSetState(double rate, int first, int second, int third);
 int CDriverCallCount(void);
 const CDriverCall* CDriverCalls(void);
 void CDriverClearCalls(void);
-long CDriverReferences(void);
+int CDriverReferences(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
-// The plug-in's calls as a real driver receives them on 32-bit Windows: through
-// the slots of a driver written in C, with stdcall arguments, and the stack
+// The plug-in's calls as a real driver receives them: through the slots of a
+// driver written in C, which knows nothing of the plug-in's headers. On 32-bit
+// Windows the arguments also come as stdcall lays them out, and the stack is
 // left as it was after each call.
 #include "CDriver.h"
 #include "KCTamaTamaroConfiguration.h"
@@ -96,13 +97,15 @@ protected:
 
     // Calls of the same width made one after another from one operation find
     // their arguments at the same place: neither side popped what the other
-    // did not push.
-    void ExpectBalanced(std::initializer_list<std::size_t> calls) const
+    // did not push. Only stdcall passes them on the stack.
+    void ExpectBalanced([[maybe_unused]] std::initializer_list<std::size_t> calls) const
     {
+#if defined(_WIN32) && !defined(_WIN64)
         const void* first = seen.at(*calls.begin()).arguments;
         for (std::size_t call : calls) {
             EXPECT_EQ(seen.at(call).arguments, first) << Describe(seen.at(call));
         }
+#endif
     }
 
     std::unique_ptr<KCTamaVideoSourceTamaroDiligent> source;

@@ -20,12 +20,24 @@ public:
     int& deleted;
 };
 
+// What the framework asks of a plug-in's source: it deletes the configuration
+// it owns before the base is destroyed.
+class OwningSource : public KCVsSourceCaptureSource {
+public:
+    using KCVsSourceCaptureSource::KCVsSourceCaptureSource;
+    ~OwningSource() override
+    {
+        delete configuration;
+        configuration = nullptr;
+    }
+};
+
 class CaptureSourceTest : public testing::Test {
 protected:
     // A source attached to the card, holding a configuration as a plug-in's would.
     std::unique_ptr<KCVsSourceCaptureSource> Attached(int code)
     {
-        auto source = std::make_unique<KCVsSourceCaptureSource>(device.name);
+        auto source = std::make_unique<OwningSource>(device.name);
         source->typeCode = code;
         source->AddSourceFilter(nullptr);
         source->configuration = new CountedConfiguration(deleted);
@@ -62,12 +74,18 @@ TEST_F(CaptureSourceTest, NameThatNoDeviceHasLeavesNoFilter)
     EXPECT_EQ(source.GetConfiguration(), nullptr);
 }
 
-TEST_F(CaptureSourceTest, DestructionDeletesTheConfigurationAndReleasesTheFilter)
+TEST_F(CaptureSourceTest, DestructionReleasesTheFilterAndLeavesTheConfigurationToTheDerivedSource)
 {
-    auto source = Attached(3);
+    auto source = std::make_unique<KCVsSourceCaptureSource>(device.name);
+    source->AddSourceFilter(nullptr);
+    auto* configuration = new CountedConfiguration(deleted);
+    source->configuration = configuration;
     EXPECT_EQ(device.Outstanding(), 1u);
+
     source.reset();
-    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(device.Outstanding(), 0u);
+    EXPECT_EQ(deleted, 0);
+    delete configuration;
 }
 
 TEST_F(CaptureSourceTest, CopyNamesTheSameDeviceButHoldsNothing)

@@ -1,5 +1,7 @@
 // Registration and the creators, used through the factory's map as a host
 // uses them.
+#include "FailingAllocation.h"
+#include "KCGenOfCreator1.h"
 #include "KCGenOfCreatorBase.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
@@ -13,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -100,6 +103,15 @@ TEST_F(CreatorTest, SecondEntryReplacesTheCreatorsWithoutDestroyingThem)
     for (auto& [code, creator] : first) {
         delete creator;
     }
+}
+
+TEST_F(CreatorTest, CreatorThatCannotBeMadeLeavesTheMapAsItWas)
+{
+    using TamaroCreator = of_internal::KCGenOfCreator1<KCVsSource, KCTamaVideoSourceTamaro, const std::string&>;
+    FailNextAllocationOf(sizeof(TamaroCreator));
+    EXPECT_THROW((KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaro, const std::string&>(3)),
+                 std::bad_alloc);
+    EXPECT_EQ(Factory().count(3), 0u) << "no empty entry under the code";
 }
 
 TEST_F(CreatorTest, ProductsAreBuiltFromTheLastStringGiven)

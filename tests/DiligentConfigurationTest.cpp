@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -29,6 +30,30 @@ protected:
         CardTest::TearDown();
     }
 
+    // The configuration has read each registry value as often as given since
+    // the last look. Only the host's process-local registry counts its reads,
+    // so this is checked natively.
+    void ExpectNewReads([[maybe_unused]] unsigned long gopSize, [[maybe_unused]] unsigned long quality)
+    {
+#ifndef _WIN32
+        EXPECT_EQ(NewReads(), std::make_pair(gopSize, quality)) << "GopSize and VideoQuality reads";
+#endif
+    }
+
+#ifndef _WIN32
+    std::pair<unsigned long, unsigned long> NewReads()
+    {
+        const unsigned long gopSize = KCGenRegistry::Reads(HKEY_LOCAL_MACHINE, kKey, "GopSize");
+        const unsigned long quality = KCGenRegistry::Reads(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
+        const auto reads = std::make_pair(gopSize - gopSizeReads, quality - qualityReads);
+        gopSizeReads = gopSize;
+        qualityReads = quality;
+        return reads;
+    }
+    unsigned long gopSizeReads = 0;
+    unsigned long qualityReads = 0;
+#endif
+
     // The configuration with the record stored and the card's record emptied,
     // ready for one step of the sequence.
     KCTamaTamaroConfiguration* Applied(const KCVsVideoSettings& record)
@@ -36,6 +61,9 @@ protected:
         auto* configuration = Configure(4);
         configuration->SetVideoSettings(record);
         device.card.ClearCalls();
+#ifndef _WIN32
+        NewReads();
+#endif
         return configuration;
     }
 };
@@ -73,6 +101,7 @@ TEST_F(DiligentTest, UncompressedOutputIsRgb32AloneWithoutTheEncoder)
     auto* configuration = Applied(Record(2, 0, false));
     EXPECT_TRUE(configuration->ApplyMediaSubtype());
     EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_RGB32)"));
+    ExpectNewReads(0, 0);
 }
 
 struct EncoderCase {
@@ -81,6 +110,8 @@ struct EncoderCase {
     HRESULT result;
     bool applied;
     Calls calls;
+    unsigned long gopSizeReads;
+    unsigned long qualityReads;
 };
 
 class EncoderSequenceTest : public DiligentTest, public testing::WithParamInterface<EncoderCase> {};
@@ -91,6 +122,8 @@ TEST_P(EncoderSequenceTest, StopsAtTheFirstFailure)
     auto* configuration = Applied(Record(1, 0, true));
     EXPECT_EQ(configuration->ApplyMediaSubtype(), GetParam().applied);
     EXPECT_THAT(CardCalls(), ElementsAreArray(GetParam().calls));
+    // A value is read only once the encoder is about to be sent it.
+    ExpectNewReads(GetParam().gopSizeReads, GetParam().qualityReads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,35 +133,47 @@ INSTANTIATE_TEST_SUITE_P(
                                 S_OK,
                                 true,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
-                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85)"}},
+                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85)"},
+                                1,
+                                1},
                     EncoderCase{"SubtypeFails",
                                 SimMethod::SetSubtype,
                                 E_FAIL,
                                 false,
-                                {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"}},
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"},
+                                0,
+                                0},
                     EncoderCase{"EncodingFails",
                                 SimMethod::SetEncoding,
                                 E_FAIL,
                                 false,
-                                {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005"}},
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005"},
+                                0,
+                                0},
                     EncoderCase{"GopSizeFails",
                                 SimMethod::SetGopSize,
                                 E_NOTIMPL,
                                 false,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
-                                 "encoder.SetGopSize(10) -> 0x80004001"}},
+                                 "encoder.SetGopSize(10) -> 0x80004001"},
+                                1,
+                                0},
                     EncoderCase{"QualityFails",
                                 SimMethod::SetQuality,
                                 E_FAIL,
                                 false,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
-                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85) -> 0x80004005"}},
+                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85) -> 0x80004005"},
+                                1,
+                                1},
                     EncoderCase{"SubtypeFalseStillSucceeds",
                                 SimMethod::SetSubtype,
                                 S_FALSE,
                                 true,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x00000001", "encoder.SetEncoding(1)",
-                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85)"}}),
+                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85)"},
+                                1,
+                                1}),
     [](const testing::TestParamInfo<EncoderCase>& info) { return info.param.name; });
 
 TEST_F(DiligentTest, WithoutEncoderCompressedOutputIsMp4sAlone)
@@ -140,6 +185,7 @@ TEST_F(DiligentTest, WithoutEncoderCompressedOutputIsMp4sAlone)
         auto* configuration = Applied(Record(1, 0, true));
         EXPECT_EQ(configuration->ApplyMediaSubtype(), SUCCEEDED(result));
         EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_MP4S)" + SimTrace::Result(result)));
+        ExpectNewReads(0, 0);
     }
 }
 

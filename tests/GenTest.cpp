@@ -38,6 +38,10 @@ TEST_F(RegistryTest, ValueOfAnotherTypeYieldsTheDefault)
 #ifdef _WIN32
 TEST_F(RegistryTest, ValueOfAnotherSizeYieldsTheDefault)
 {
+    // A DWORD value too short to be one.
+    const unsigned short two = 25;
+    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD, &two, sizeof two);
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
     const DWORD four = 25;
     TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_BINARY, &four, sizeof four);
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);

@@ -72,6 +72,23 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
     EXPECT_THAT(CardCalls(), testing::ElementsAre("control.GetStatus()"));
 }
 
+TEST_F(GraphTest, CardJoinsUnderAnotherNameWhenTheGraphHasAFilterOfItsName)
+{
+    SimulatedCard other;
+    ASSERT_EQ(graph->AddFilter(other.Filter(), L"Tamaro Card 1"), S_OK);
+
+    source = NewSource(3, device.name);
+    EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.card.Filter());
+    EXPECT_EQ(source->filter, device.card.Filter());
+    EXPECT_NE(source->GetConfiguration(), nullptr);
+    FILTER_INFO info;
+    ASSERT_EQ(device.card.Filter()->QueryFilterInfo(&info), S_OK);
+    ComPtr<IFilterGraph>::Adopt(info.pGraph);
+    EXPECT_STRNE(info.achName, L"Tamaro Card 1") << "the graph named it anew";
+
+    EXPECT_EQ(graph->RemoveFilter(other.Filter()), S_OK);
+}
+
 TEST_F(GraphTest, NameThatNoDeviceHasLeavesNoFilter)
 {
     source = NewSource(3, "Tamaro Card 9");

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,43 +55,20 @@ const Lines kReadBackAtRest = {"control.GetStatus()",  "IsDeviceOk = true",   "c
                                "GetFrameRate = 29.97", "control.GetRate()",   "GetMicrosPerFrame = 33367",
                                "control.GetParam1()",  "control.GetParam2()", "control.GetParam3()"};
 
+// The same file is what the probe as a program must print for this record.
+std::string Golden()
+{
+    std::ifstream in(TAMA_PROBE_GOLDEN, std::ios::binary);
+    EXPECT_TRUE(in) << TAMA_PROBE_GOLDEN;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(ProbeTest, PrintsTheWholeRunOfACompressedRecord)
 {
     const Output run = Probe({"--compressed", "--standard", "2", "--device-string", "5 -3 120"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "# Loading " TAMA_PLUGIN_FILE_NAME " and calling Tama::InitTamaDll\n"
-                       "# Creating a Tamaro Davuvuri source (type code 4) for \"Simulated Tamaro Davuvuri\"\n"
-                       "# Adding the source filter to the graph\n"
-                       "# Getting the configuration\n"
-                       "filter.QueryInterface(ICaptureCardControl)\n"
-                       "filter.QueryInterface(ICaptureCardEncoder)\n"
-                       "# Applying standard 2, frameSize 0, compressed true, deviceString \"5 -3 120\"\n"
-                       "control.SetStandard(0, 0)\n"
-                       "control.SetSubtype(MEDIASUBTYPE_MP4S)\n"
-                       "encoder.SetEncoding(1)\n"
-                       "encoder.SetGopSize(10)\n"
-                       "encoder.SetQuality(85)\n"
-                       "control.SetStandard(1, 0)\n"
-                       "control.SetFrameSize(0, 0, 0)\n"
-                       "control.ApplyFormat(0, 0)\n"
-                       "control.SetParam1(5)\n"
-                       "control.SetParam2(-3)\n"
-                       "control.SetParam3(120)\n"
-                       "# Reading the configuration back\n"
-                       "control.GetStatus()\n"
-                       "IsDeviceOk = true\n"
-                       "control.GetRate()\n"
-                       "GetFrameRate = 29.97\n"
-                       "control.GetRate()\n"
-                       "GetMicrosPerFrame = 33367\n"
-                       "control.GetParam1()\n"
-                       "control.GetParam2()\n"
-                       "control.GetParam3()\n"
-                       "GetVideoSettings = standard 2, frameSize 0, compressed true, deviceString \"5 -3 120\"\n"
-                       "# Destroying the source\n"
-                       "encoder.Release()\n"
-                       "control.Release()\n");
+    EXPECT_EQ(run.out, Golden());
 }
 
 struct TraceCase {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -32,6 +33,16 @@ INSTANTIATE_TEST_SUITE_P(Rates, MicrosPerFrameTest,
                                          MicrosCase{kInfinity, 0}, MicrosCase{-kInfinity, 0},
                                          MicrosCase{1e-300, kLongest},
                                          MicrosCase{std::numeric_limits<double>::denorm_min(), kLongest}));
+
+TEST(SourceConfigurationTest, DurationOfExactlyTwoToTheSixtyThirdSaturates)
+{
+    // The first duration past the 64-bit range, which converts to a negative
+    // number if it is let through.
+    constexpr double kPastLongest = 0x1p63;
+    const double rate = 1e6 / kPastLongest;
+    ASSERT_EQ(std::round(1e6 / rate), kPastLongest);
+    EXPECT_EQ(FixedRateConfiguration(rate).GetMicrosPerFrame(), kLongest);
+}
 
 TEST(SourceConfigurationTest, HasNoPropertyPagesToShow)
 {

@@ -58,15 +58,20 @@ TYPED_TEST(SourceTest, ConfigurationIsMadeOnceAFilterExistsAndKeptWhenItIsBuiltA
     EXPECT_EQ(this->device.Outstanding(), 1 + this->kInterfaces);
 }
 
-TYPED_TEST(SourceTest, CopyHasTheCodeButNeitherFilterNorConfiguration)
+// A code other than the card's own, so that a copy that stamps the card's code
+// instead of copying shows.
+constexpr int kChangedCode = 9;
+
+TYPED_TEST(SourceTest, CopyHasTheCopiedCodeButNeitherFilterNorConfiguration)
 {
     auto original = this->Attached(this->device.name);
+    original->typeCode = kChangedCode;
     KCVsSourceConfiguration* configuration = original->configuration;
     const ULONG held = this->device.Outstanding();
     EXPECT_EQ(held, 1 + this->kInterfaces);
     {
         TypeParam copy(*original);
-        EXPECT_EQ(copy.typeCode, this->kCode);
+        EXPECT_EQ(copy.typeCode, kChangedCode);
         EXPECT_EQ(copy.GetIdentifier(), this->device.name);
         EXPECT_EQ(copy.filter, nullptr);
         EXPECT_EQ(copy.configuration, nullptr);
@@ -86,6 +91,7 @@ TYPED_TEST(SourceTest, AssignmentGivesBackTheTargetsReferencesOnce)
     RegisteredCard other("Tamaro Card 2");
     auto target = this->Attached(this->device.name);
     auto source = this->Attached(other.name);
+    source->typeCode = kChangedCode;
     this->device.card.ClearCalls();
 
     TypeParam& result = (*target = *source);
@@ -97,7 +103,7 @@ TYPED_TEST(SourceTest, AssignmentGivesBackTheTargetsReferencesOnce)
     } else {
         EXPECT_THAT(this->CardCalls(), ElementsAre("control.Release()"));
     }
-    EXPECT_EQ(target->typeCode, this->kCode);
+    EXPECT_EQ(target->typeCode, kChangedCode);
     EXPECT_EQ(target->GetIdentifier(), other.name);
     EXPECT_EQ(target->GetConfiguration(), nullptr);
 
