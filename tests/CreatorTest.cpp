@@ -1,6 +1,6 @@
 // Registration and the creators, used through the factory's map as a host
 // uses them.
-#include "FailingAllocation.h"
+#include "Allocations.h"
 #include "KCGenOfCreator1.h"
 #include "KCGenOfCreatorBase.h"
 #include "KCTamaVideoSourceTamaro.h"
