@@ -1,6 +1,7 @@
 // The cost of one registry read through the host on Windows, where Google
 // Benchmark is not available to this build: a plain timed loop, best of five.
 #include "KCGenRegistry.h"
+#include "KCTamaEncoderRegistry.h"
 #include "TestRegistry.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+const std::string kKey = KCTamaEncoderRegistry::Key();
 
 double NanosecondsPerRead(const char* name)
 {

@@ -4,19 +4,18 @@
 // plus only the work the contract demands of the operation. The simulated
 // card's recording is off. Heap allocations are counted per operation.
 #include "Allocations.h"
-#include "KCGenOfCreatorBase.h"
 #include "KCGenRegistry.h"
+#include "KCTamaEncoderRegistry.h"
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsCaptureDevices.h"
 #include "KCVsFactorySource.h"
 #include "MediaSubtypes.h"
-#include "SimulatedCard.h"
 #include "Record.h"
+#include "SimulatedCard.h"
 #include "Tama.h"
 #include "TestRegistry.h"
-#include "kstringutil.h"
 
 #include <benchmark/benchmark.h>
 #include <uuids.h>
@@ -37,7 +36,7 @@
 
 namespace {
 
-const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+const std::string kKey = KCTamaEncoderRegistry::Key();
 const char* const kDevice = "Bench Card";
 
 // One card, and a source of each kind with its configuration, for the run.
@@ -47,9 +46,9 @@ struct Bench {
         card.SetRecording(false);
         KCVsCaptureDevices::Register(kDevice, card.Filter());
         tamaro = std::make_unique<KCTamaVideoSourceTamaro>(kDevice);
-        diligent = std::make_unique<KCTamaVideoSourceTamaroDiligent>(kDevice);
+        davuvuri = std::make_unique<KCTamaVideoSourceTamaroDiligent>(kDevice);
         TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "BenchValue", 25);
-        for (KCTamaVideoSourceTamaro* source : {tamaro.get(), static_cast<KCTamaVideoSourceTamaro*>(diligent.get())}) {
+        for (KCTamaVideoSourceTamaro* source : {tamaro.get(), static_cast<KCTamaVideoSourceTamaro*>(davuvuri.get())}) {
             source->AddSourceFilter(nullptr);
             source->GetConfiguration();
         }
@@ -57,19 +56,19 @@ struct Bench {
     ~Bench()
     {
         tamaro.reset();
-        diligent.reset();
+        davuvuri.reset();
         KCVsCaptureDevices::Unregister(kDevice);
         TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "BenchValue");
     }
 
     KCVsSourceConfiguration& Tamaro() { return *tamaro->GetConfiguration(); }
-    KCVsSourceConfiguration& Diligent() { return *diligent->GetConfiguration(); }
+    KCVsSourceConfiguration& Davuvuri() { return *davuvuri->GetConfiguration(); }
     ICaptureCardControl& Control() { return *card.Control(); }
     ICaptureCardEncoder& Encoder() { return *card.Encoder(); }
 
     SimulatedCard card;
     std::unique_ptr<KCTamaVideoSourceTamaro> tamaro;
-    std::unique_ptr<KCTamaVideoSourceTamaroDiligent> diligent;
+    std::unique_ptr<KCTamaVideoSourceTamaroDiligent> davuvuri;
 };
 
 Bench& World()
@@ -133,12 +132,12 @@ KCVsVideoSettings stored;
     stored = record;
     control.SetStandard(0, 0);
     if (SUCCEEDED(control.SetSubtype(MEDIASUBTYPE_MP4S)) && SUCCEEDED(encoder.SetEncoding(1))) {
-        std::string key = "Software\\Kavrel\\Common\\%s";
-        kstringutil::formatinplace(&key, "Tamaro Davuvuri");
-        if (SUCCEEDED(encoder.SetGopSize(
-                static_cast<DWORD>(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, "GopSize", 10))))) {
-            encoder.SetQuality(
-                static_cast<DWORD>(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, "VideoQuality", 85)));
+        using Registry = KCTamaEncoderRegistry;
+        const std::string key = Registry::Key();
+        if (SUCCEEDED(encoder.SetGopSize(static_cast<DWORD>(
+                KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, Registry::kGopSize, Registry::kGopSizeDefault))))) {
+            encoder.SetQuality(static_cast<DWORD>(
+                KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, Registry::kQuality, Registry::kQualityDefault)));
         }
     }
     control.SetStandard(1, 0);
@@ -180,7 +179,7 @@ void SetVideoSettingsCases()
 {
     struct Case {
         const char* name;
-        bool diligent;
+        bool davuvuri;
         KCVsVideoSettings record;
     };
     static const Case cases[] = {
@@ -190,12 +189,12 @@ void SetVideoSettingsCases()
     for (const Case& c : cases) {
         benchmark::RegisterBenchmark((std::string(c.name) + "/plugin").c_str(), [&c](benchmark::State& state) {
             Bench& bench = World();
-            KCVsSourceConfiguration& configuration = c.diligent ? bench.Diligent() : bench.Tamaro();
+            KCVsSourceConfiguration& configuration = c.davuvuri ? bench.Davuvuri() : bench.Tamaro();
             Measure(state, [&] { configuration.SetVideoSettings(c.record); });
         });
         benchmark::RegisterBenchmark((std::string(c.name) + "/floor").c_str(), [&c](benchmark::State& state) {
             ICaptureCardControl& control = World().Control();
-            Measure(state, [&] { FloorSetVideoSettings(c.record, control, c.diligent); });
+            Measure(state, [&] { FloorSetVideoSettings(c.record, control, c.davuvuri); });
         });
     }
 
@@ -204,7 +203,7 @@ void SetVideoSettingsCases()
         Bench& bench = World();
         // A card that refuses the new rate keeps reporting the same one.
         bench.card.SetResult(SimMethod::SetRate, E_FAIL);
-        Measure(state, [&] { bench.Diligent().SetVideoSettings(doubled); });
+        Measure(state, [&] { bench.Davuvuri().SetVideoSettings(doubled); });
         bench.card.SetResult(SimMethod::SetRate, S_OK);
     });
     benchmark::RegisterBenchmark("SetVideoSettings_Davuvuri_DoubledRate/floor", [](benchmark::State& state) {
@@ -216,7 +215,7 @@ void SetVideoSettingsCases()
 
     static const KCVsVideoSettings compressed = Record(2, 0, true);
     benchmark::RegisterBenchmark("SetVideoSettings_Davuvuri_Compressed/plugin", [](benchmark::State& state) {
-        KCVsSourceConfiguration& configuration = World().Diligent();
+        KCVsSourceConfiguration& configuration = World().Davuvuri();
         Measure(state, [&] { configuration.SetVideoSettings(compressed); });
     });
     benchmark::RegisterBenchmark("SetVideoSettings_Davuvuri_Compressed/floor", [](benchmark::State& state) {
@@ -406,10 +405,7 @@ int main(int argc, char** argv)
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
-    // The creators the bench took from the map are the holder's to destroy.
-    for (auto& [code, creator] : KCVsFactorySource::Instance()->creators) {
-        delete creator;
-    }
-    KCVsFactorySource::Instance()->creators.clear();
+    // The creators in the map are the holder's to destroy.
+    KCVsFactorySource::Instance()->DestroyCreators();
     return 0;
 }

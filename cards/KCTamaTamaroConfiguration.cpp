@@ -9,23 +9,13 @@
 #include <sstream>
 
 KCTamaTamaroConfiguration::KCTamaTamaroConfiguration(IBaseFilter* filter)
-    : KCVsSourceConfiguration(filter), control(nullptr)
+    : KCVsSourceConfiguration(filter),
+      control(ComPtr<ICaptureCardControl>::Query(this->filter, IID_ICaptureCardControl))
 {
-    // A filter that refuses may still have written to the out-pointer; what it
-    // wrote is no reference of ours.
-    if (this->filter &&
-        FAILED(this->filter->QueryInterface(IID_ICaptureCardControl, reinterpret_cast<void**>(&control)))) {
-        control = nullptr;
-    }
 }
 
-KCTamaTamaroConfiguration::~KCTamaTamaroConfiguration()
-{
-    if (control) {
-        control->Release();
-        control = nullptr;
-    }
-}
+// The control interface goes back with the member.
+KCTamaTamaroConfiguration::~KCTamaTamaroConfiguration() = default;
 
 bool KCTamaTamaroConfiguration::IsDeviceOk() { return control && control->GetStatus() == S_OK; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComPtr.h"
 #include "ICaptureCardControl.h"
 #include "KCVsSourceConfiguration.h"
 #include "KCVsVideoSettings.h"
@@ -49,6 +50,6 @@ protected:
         }
     }
 
-    ICaptureCardControl* control;
+    ComPtr<ICaptureCardControl> control;
     KCVsVideoSettings settings;
 };

@@ -1,8 +1,8 @@
 #include "KCTamaTamaroDiligentConfiguration.h"
 
 #include "KCGenRegistry.h"
+#include "KCTamaEncoderRegistry.h"
 #include "MediaSubtypes.h"
-#include "kstringutil.h"
 
 #include <cmath>
 #include <string>
@@ -36,22 +36,13 @@ FrameSize ExplicitFrameSize(int frameSize)
 } // namespace
 
 KCTamaTamaroDiligentConfiguration::KCTamaTamaroDiligentConfiguration(IBaseFilter* filter)
-    : KCTamaTamaroConfiguration(filter), encoder(nullptr)
+    : KCTamaTamaroConfiguration(filter),
+      encoder(ComPtr<ICaptureCardEncoder>::Query(this->filter, IID_ICaptureCardEncoder))
 {
-    if (this->filter &&
-        FAILED(this->filter->QueryInterface(IID_ICaptureCardEncoder, reinterpret_cast<void**>(&encoder)))) {
-        encoder = nullptr;
-    }
 }
 
-// The encoder goes back before the base releases the control interface.
-KCTamaTamaroDiligentConfiguration::~KCTamaTamaroDiligentConfiguration()
-{
-    if (encoder) {
-        encoder->Release();
-        encoder = nullptr;
-    }
-}
+// The encoder goes back with this class's member, before the base's control.
+KCTamaTamaroDiligentConfiguration::~KCTamaTamaroDiligentConfiguration() = default;
 
 bool KCTamaTamaroDiligentConfiguration::ApplyMediaSubtype()
 {
@@ -70,13 +61,15 @@ bool KCTamaTamaroDiligentConfiguration::ApplyMediaSubtype()
     }
     // Read at every application, so a changed value takes effect at once. The
     // values are DWORDs; unsigned long is wider only off Windows.
-    std::string key = "Software\\Kavrel\\Common\\%s";
-    kstringutil::formatinplace(&key, "Tamaro Davuvuri");
-    const auto gopSize = static_cast<DWORD>(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, "GopSize", 10));
+    using Registry = KCTamaEncoderRegistry;
+    const std::string key = Registry::Key();
+    const auto gopSize = static_cast<DWORD>(
+        KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, Registry::kGopSize, Registry::kGopSizeDefault));
     if (FAILED(encoder->SetGopSize(gopSize))) {
         return false;
     }
-    const auto quality = static_cast<DWORD>(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, "VideoQuality", 85));
+    const auto quality = static_cast<DWORD>(
+        KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, key, Registry::kQuality, Registry::kQualityDefault));
     return SUCCEEDED(encoder->SetQuality(quality));
 }
 

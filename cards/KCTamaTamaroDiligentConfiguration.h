@@ -19,5 +19,5 @@ public:
     HRESULT ApplyFrameSize() override;
 
 protected:
-    ICaptureCardEncoder* encoder;
+    ComPtr<ICaptureCardEncoder> encoder;
 };

@@ -1,7 +1,7 @@
 #include "FuzzInput.h"
 #include "FuzzTargets.h"
 
-#include "KCGenOfCreatorBase.h"
+#include "KCTamaEncoderRegistry.h"
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
@@ -25,7 +25,7 @@ namespace {
 using Creator = of_internal::KCGenOfCreatorBase<KCVsSource>;
 
 const char* const kDevices[] = {"Fuzzed Tamaro A", "Fuzzed Tamaro B"};
-const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+const std::string kKey = KCTamaEncoderRegistry::Key();
 constexpr std::size_t kMostSources = 6;
 
 bool Failed(const std::string& call)

@@ -7,3 +7,11 @@ KCVsFactorySource* KCVsFactorySource::Instance()
     static KCVsFactorySource* const factory = new KCVsFactorySource;
     return factory;
 }
+
+void KCVsFactorySource::DestroyCreators()
+{
+    for (auto& [code, creator] : creators) {
+        delete creator;
+    }
+    creators.clear();
+}

@@ -25,6 +25,19 @@ public:
         return Adopt(object);
     }
 
+    // The interface the object hands out for the identifier, or null when
+    // the object is null or refuses; what a refusing object wrote to the
+    // out-pointer is never taken for a reference.
+    template <class Source>
+    static ComPtr Query(Source* object, REFIID iid)
+    {
+        void* found = nullptr;
+        if (!object || FAILED(object->QueryInterface(iid, &found))) {
+            return {};
+        }
+        return Adopt(static_cast<T*>(found));
+    }
+
     ComPtr(const ComPtr& other) : ComPtr(Share(other.object_)) {}
     ComPtr(ComPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     ComPtr& operator=(ComPtr other) noexcept

@@ -1,8 +1,8 @@
 #include "Tama.h"
 
-#include "KCGenOfCreator1.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
+#include "KCVsFactorySource.h"
 
 #include <string>
 

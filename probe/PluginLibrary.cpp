@@ -1,5 +1,7 @@
 #include "PluginLibrary.h"
 
+#include "ProbeError.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else

@@ -1,13 +1,6 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
-
-// A failure the probe reports and ends on, with exit status 1.
-class ProbeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The plug-in, loaded by file name as a host loads it, and its entry found by
 // the name the compiler gives Tama::InitTamaDll. Unloaded when it goes.

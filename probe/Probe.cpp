@@ -1,12 +1,13 @@
 #include "Probe.h"
 
 #include "ComPtr.h"
-#include "KCGenOfCreatorBase.h"
 #include "KCGenRegistry.h"
+#include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "KCVsFactorySource.h"
 #include "KCVsSourceCaptureSource.h"
 #include "PluginLibrary.h"
+#include "ProbeError.h"
 #include "ProbeOptions.h"
 #include "SimTrace.h"
 #include "SimulatedCard.h"
@@ -115,19 +116,13 @@ public:
                 " and calling Tama::InitTamaDll");
         PluginLibrary library(plugin);
         library.InitTamaDll();
-        auto& creators = KCVsFactorySource::Instance()->creators;
+        KCVsFactorySource* factory = KCVsFactorySource::Instance();
         // The creators are ours, as the map's holder; they go before the library.
         struct Creators {
-            ~Creators()
-            {
-                for (const int code : {3, 4}) {
-                    delete map[code];
-                    map.erase(code);
-                }
-            }
-            std::map<int, Creator*>& map;
-        } owned{creators};
-        Creator* creator = creators[options_.typeCode];
+            ~Creators() { factory->DestroyCreators(); }
+            KCVsFactorySource* factory;
+        } owned{factory};
+        Creator* creator = factory->creators[options_.typeCode];
         if (!creator) {
             throw ProbeError("the plug-in registered no creator under type code " + std::to_string(options_.typeCode));
         }
@@ -211,7 +206,7 @@ private:
     {
 #ifndef _WIN32
         for (const auto& [name, value] : options_.registry) {
-            KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kEncoderKey, name, value);
+            KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name, value);
         }
 #endif
     }
@@ -221,12 +216,10 @@ private:
     {
 #ifndef _WIN32
         for (const auto& [name, value] : options_.registry) {
-            KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kEncoderKey, name);
+            KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name);
         }
 #endif
     }
-
-    static constexpr const char* kEncoderKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
 
     const ProbeOptions& options_;
     std::ostream& out_;

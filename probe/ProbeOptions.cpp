@@ -1,5 +1,8 @@
 #include "ProbeOptions.h"
 
+#include "KCTamaEncoderRegistry.h"
+#include "ProbeError.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -163,12 +166,13 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
          [&](const std::string& v) {
 #ifdef _WIN32
              Refuse("--registry: on Windows the plug-in reads the real registry; set the value with "
-                    "reg add \"HKLM\\Software\\Kavrel\\Common\\Tamaro Davuvuri\" /v " +
-                    v.substr(0, v.find('=')) + " /t REG_DWORD /d VALUE /f /reg:32");
+                    "reg add \"HKLM\\" +
+                    KCTamaEncoderRegistry::Key() + "\" /v " + v.substr(0, v.find('=')) +
+                    " /t REG_DWORD /d VALUE /f /reg:32");
 #else
              const std::size_t equals = v.find('=');
              const std::string name = v.substr(0, equals);
-             if (name != "GopSize" && name != "VideoQuality") {
+             if (name != KCTamaEncoderRegistry::kGopSize && name != KCTamaEncoderRegistry::kQuality) {
                  Refuse("--registry: the plug-in reads GopSize and VideoQuality, not \"" + name + "\"");
              }
              if (equals == std::string::npos) {

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "KCVsVideoSettings.h"
-#include "SimulatedCard.h"
+#include "SimMethod.h"
+
+#include <windows.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
-
-// A command line the probe cannot act on; the message says what is wrong.
-class ProbeUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // What the probe is asked to do, as read from its command line.
 struct ProbeOptions {
@@ -34,7 +29,7 @@ struct ProbeOptions {
     // Registry values to write before the source is built.
     std::vector<std::pair<std::string, DWORD>> registry;
 
-    // Throws ProbeUsageError.
+    // Throws ProbeUsageError (ProbeError.h).
     static ProbeOptions Parse(const std::vector<std::string>& arguments);
     static const char* Usage();
 };

@@ -10,9 +10,9 @@
 namespace {
 
 constexpr const char* kMethodNames[kSimMethodCount] = {
-    "QueryInterface", "SetRate",    "GetRate",   "SetFrameSize", "SetParam1",   "GetParam1",
-    "SetParam2",      "GetParam2",  "SetParam3", "GetParam3",    "SetStandard", "SetFullSizeRatio",
-    "ApplyFormat",    "SetSubtype", "GetStatus", "SetQuality",   "SetEncoding", "SetGopSize",
+#define TAMA_SIM_NAME(name) #name,
+    TAMA_SIM_METHODS(TAMA_SIM_NAME)
+#undef TAMA_SIM_NAME
 };
 
 constexpr const char* kFilter = "filter";

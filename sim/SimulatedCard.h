@@ -2,6 +2,7 @@
 
 #include "ICaptureCardControl.h"
 #include "ICaptureCardEncoder.h"
+#include "SimMethod.h"
 
 #include "ComPtr.h"
 
@@ -16,35 +17,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The driver calls a simulated card can be told to answer differently.
-enum class SimMethod {
-    QueryInterface,
-    SetRate,
-    GetRate,
-    SetFrameSize,
-    SetParam1,
-    GetParam1,
-    SetParam2,
-    GetParam2,
-    SetParam3,
-    GetParam3,
-    SetStandard,
-    SetFullSizeRatio,
-    ApplyFormat,
-    SetSubtype,
-    GetStatus,
-    SetQuality,
-    SetEncoding,
-    SetGopSize,
-};
-inline constexpr std::size_t kSimMethodCount = static_cast<std::size_t>(SimMethod::SetGopSize) + 1;
-
-const char* SimMethodName(SimMethod method);
-std::optional<SimMethod> SimMethodNamed(std::string_view name);
-
-// The card interfaces a simulated card's filter can be made to withhold.
-enum class SimInterface { Control, Encoder };
 
 // A Tamaro or Davuvuri card as its driver presents it: one COM object with the
 // capture filter, the control interface and the encoder interface. It answers

@@ -1,8 +1,6 @@
 // Registration and the creators, used through the factory's map as a host
 // uses them.
 #include "Allocations.h"
-#include "KCGenOfCreator1.h"
-#include "KCGenOfCreatorBase.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsFactorySource.h"
@@ -33,9 +31,7 @@ protected:
     void SetUp() override { Factory().swap(saved); }
     void TearDown() override
     {
-        for (auto& [code, creator] : Factory()) {
-            delete creator;
-        }
+        KCVsFactorySource::Instance()->DestroyCreators();
         Factory() = std::move(saved);
     }
 
@@ -76,14 +72,14 @@ TEST_F(CreatorTest, EntryRegistersBothCardsAndLeavesOtherCodes)
     Factory().erase(7);
 
     auto tamaro = Build(Factory().at(3));
-    auto diligent = Build(Factory().at(4));
+    auto davuvuri = Build(Factory().at(4));
     const KCVsSource& first = *tamaro;
-    const KCVsSource& second = *diligent;
+    const KCVsSource& second = *davuvuri;
     EXPECT_EQ(typeid(first), typeid(KCTamaVideoSourceTamaro));
     EXPECT_EQ(typeid(second), typeid(KCTamaVideoSourceTamaroDiligent));
     // A product's type code is the code its creator is registered under.
     EXPECT_EQ(tamaro->typeCode, 3);
-    EXPECT_EQ(diligent->typeCode, 4);
+    EXPECT_EQ(davuvuri->typeCode, 4);
 }
 
 TEST_F(CreatorTest, SecondEntryReplacesTheCreatorsWithoutDestroyingThem)

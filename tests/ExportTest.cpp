@@ -1,6 +1,5 @@
 // The plug-in as a host meets it: a library that exports its entry and its two
 // source classes and nothing else, and registers nothing until the entry runs.
-#include "KCGenOfCreatorBase.h"
 #include "KCVsFactorySource.h"
 #include "KCVsSourceCaptureSource.h"
 
@@ -203,10 +202,7 @@ TEST(ExportTest, HostFindsTheEntryByItsDecoratedNameAndItRegistersBothCards)
         EXPECT_EQ(source->GetIdentifier(), "Tamaro Card 1");
     }
     // The host owns what is in the map; the creators' code goes with the library.
-    for (auto& [code, creator] : creators) {
-        delete creator;
-    }
-    creators.clear();
+    KCVsFactorySource::Instance()->DestroyCreators();
     EXPECT_TRUE(Unload(library));
 }
 

@@ -1,5 +1,6 @@
 // The host's general library: the registry reader and the in-place formatter.
 #include "KCGenRegistry.h"
+#include "KCTamaEncoderRegistry.h"
 #include "TestRegistry.h"
 #include "kstringutil.h"
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+const std::string kKey = KCTamaEncoderRegistry::Key();
 
 class RegistryTest : public testing::Test {
 protected:

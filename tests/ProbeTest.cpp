@@ -1,6 +1,7 @@
 // tamaro-probe, run as its users run it: the trace and results it prints for
 // a table of option sets, and what it says to input it cannot act on.
 #include "Probe.h"
+#include "KCTamaEncoderRegistry.h"
 #include "TestRegistry.h"
 
 #include <gmock/gmock.h>
@@ -19,7 +20,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
+const std::string kKey = KCTamaEncoderRegistry::Key();
 
 struct Output {
     int status;

@@ -21,7 +21,7 @@ namespace {
 
 const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
 
-class DiligentTest : public CardTest {
+class DavuvuriTest : public CardTest {
 protected:
     void TearDown() override
     {
@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(DiligentTest, SourceAsksForBothInterfacesAndGivesTheEncoderBackFirst)
+TEST_F(DavuvuriTest, SourceAsksForBothInterfacesAndGivesTheEncoderBackFirst)
 {
     source = NewSource(4);
     EXPECT_EQ(source->typeCode, 4);
@@ -85,7 +85,7 @@ TEST_F(DiligentTest, SourceAsksForBothInterfacesAndGivesTheEncoderBackFirst)
                             "encoder.Release()", "control.Release()"));
 }
 
-TEST_F(DiligentTest, CompressedRecordReachesTheCardInItsFixedOrder)
+TEST_F(DavuvuriTest, CompressedRecordReachesTheCardInItsFixedOrder)
 {
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 12);
     Configure(4)->SetVideoSettings(Record(2, 0, true, "5 -3 120"));
@@ -96,7 +96,7 @@ TEST_F(DiligentTest, CompressedRecordReachesTheCardInItsFixedOrder)
                             "control.SetParam1(5)", "control.SetParam2(-3)", "control.SetParam3(120)"));
 }
 
-TEST_F(DiligentTest, UncompressedOutputIsRgb32AloneWithoutTheEncoder)
+TEST_F(DavuvuriTest, UncompressedOutputIsRgb32AloneWithoutTheEncoder)
 {
     auto* configuration = Applied(Record(2, 0, false));
     EXPECT_TRUE(configuration->ApplyMediaSubtype());
@@ -114,7 +114,7 @@ struct EncoderCase {
     unsigned long qualityReads;
 };
 
-class EncoderSequenceTest : public DiligentTest, public testing::WithParamInterface<EncoderCase> {};
+class EncoderSequenceTest : public DavuvuriTest, public testing::WithParamInterface<EncoderCase> {};
 
 TEST_P(EncoderSequenceTest, StopsAtTheFirstFailure)
 {
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 1}),
     [](const testing::TestParamInfo<EncoderCase>& info) { return info.param.name; });
 
-TEST_F(DiligentTest, WithoutEncoderCompressedOutputIsMp4sAlone)
+TEST_F(DavuvuriTest, WithoutEncoderCompressedOutputIsMp4sAlone)
 {
     device.card.Withhold(SimInterface::Encoder);
     for (HRESULT result : {S_OK, E_FAIL}) {
@@ -189,7 +189,7 @@ TEST_F(DiligentTest, WithoutEncoderCompressedOutputIsMp4sAlone)
     }
 }
 
-TEST_F(DiligentTest, RegistryValuesAreSentUnchangedAndReadAtEveryApplication)
+TEST_F(DavuvuriTest, RegistryValuesAreSentUnchangedAndReadAtEveryApplication)
 {
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 25);
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", 0xFFFFFFFF);
@@ -222,7 +222,7 @@ struct FrameSizeCase {
     bool ratio;
 };
 
-class FrameSizeTest : public DiligentTest, public testing::WithParamInterface<FrameSizeCase> {};
+class FrameSizeTest : public DavuvuriTest, public testing::WithParamInterface<FrameSizeCase> {};
 
 TEST_P(FrameSizeTest, SizeFollowsTheStandardAndOutput)
 {
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FrameSizeCase{1, false, 3, "1, 0, 0", false}, FrameSizeCase{1, true, -1, "0, 0, 0", false},
                     FrameSizeCase{0, false, 1, "2, 0, 0", false}, FrameSizeCase{3, false, 4, "0, 0, 0", false}));
 
-TEST_F(DiligentTest, FullSizeResultIsTheRatiosUnlessTheFormatFailed)
+TEST_F(DavuvuriTest, FullSizeResultIsTheRatiosUnlessTheFormatFailed)
 {
     const struct {
         HRESULT format;
@@ -270,7 +270,7 @@ TEST_F(DiligentTest, FullSizeResultIsTheRatiosUnlessTheFormatFailed)
     }
 }
 
-TEST_F(DiligentTest, OtherSizesGiveTheFormatsResult)
+TEST_F(DavuvuriTest, OtherSizesGiveTheFormatsResult)
 {
     device.card.SetResult(SimMethod::ApplyFormat, E_FAIL);
     device.card.SetResult(SimMethod::SetFrameSize, S_FALSE);
@@ -279,7 +279,7 @@ TEST_F(DiligentTest, OtherSizesGiveTheFormatsResult)
     }
 }
 
-TEST_F(DiligentTest, FrameRateStaysFixedUnderStandardTwoAfterDoubling)
+TEST_F(DavuvuriTest, FrameRateStaysFixedUnderStandardTwoAfterDoubling)
 {
     auto* configuration = Configure(4);
     configuration->SetVideoSettings(Record(2, 3, false));
@@ -297,7 +297,7 @@ struct RateCase {
     const char* sent;
 };
 
-class RateDoublingTest : public DiligentTest, public testing::WithParamInterface<RateCase> {};
+class RateDoublingTest : public DavuvuriTest, public testing::WithParamInterface<RateCase> {};
 
 TEST_P(RateDoublingTest, SendsTwiceAReportedRate)
 {
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{"DoubleOverflows", DBL_MAX, S_OK, false, nullptr}),
     [](const testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
-TEST_F(DiligentTest, WithoutControlTheEncoderIsNeverProgrammed)
+TEST_F(DavuvuriTest, WithoutControlTheEncoderIsNeverProgrammed)
 {
     device.card.Withhold(SimInterface::Control);
     auto* configuration = Configure(4);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KCGenOfCreatorBase.h"
-#include "KCVsFactorySource.h"
 
 #include <boost/any.hpp>
 
@@ -26,13 +25,3 @@ struct KCGenOfCreator1 : KCGenOfCreatorBase<TBase> {
 };
 
 } // namespace of_internal
-
-// The creator is made before the map is touched, so a failed allocation leaves
-// no empty entry behind. A creator already under the code is replaced, not
-// destroyed: whoever took it out of the map may still hold it.
-template <class TProduct, class TArg1>
-void KCVsFactorySource::RegisterCreator(int code)
-{
-    auto* creator = new of_internal::KCGenOfCreator1<KCVsSource, TProduct, TArg1>;
-    creators[code] = creator;
-}

@@ -1,0 +1,46 @@
+// The driver calls a simulated card can be told to answer differently, and the
+// interfaces it can withhold: what the probe's options name, without the
+// card's COM machinery.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// Each driver method once, in one list: the enumerators and their names come
+// from it.
+#define TAMA_SIM_METHODS(X)                                                                                            \
+    X(QueryInterface)                                                                                                  \
+    X(SetRate)                                                                                                         \
+    X(GetRate)                                                                                                         \
+    X(SetFrameSize)                                                                                                    \
+    X(SetParam1)                                                                                                       \
+    X(GetParam1)                                                                                                       \
+    X(SetParam2)                                                                                                       \
+    X(GetParam2)                                                                                                       \
+    X(SetParam3)                                                                                                       \
+    X(GetParam3)                                                                                                       \
+    X(SetStandard)                                                                                                     \
+    X(SetFullSizeRatio)                                                                                                \
+    X(ApplyFormat)                                                                                                     \
+    X(SetSubtype)                                                                                                      \
+    X(GetStatus)                                                                                                       \
+    X(SetQuality)                                                                                                      \
+    X(SetEncoding)                                                                                                     \
+    X(SetGopSize)
+
+enum class SimMethod {
+#define TAMA_SIM_ENUMERATOR(name) name,
+    TAMA_SIM_METHODS(TAMA_SIM_ENUMERATOR)
+#undef TAMA_SIM_ENUMERATOR
+};
+
+#define TAMA_SIM_COUNT(name) +1
+inline constexpr std::size_t kSimMethodCount = 0 TAMA_SIM_METHODS(TAMA_SIM_COUNT);
+#undef TAMA_SIM_COUNT
+
+const char* SimMethodName(SimMethod method);
+std::optional<SimMethod> SimMethodNamed(std::string_view name);
+
+// The card interfaces a simulated card's filter can be made to withhold.
+enum class SimInterface { Control, Encoder };
