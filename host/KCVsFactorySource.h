@@ -22,6 +22,7 @@ public:
     // must before it unloads the plug-ins whose code the creators run.
     void DestroyCreators();
 
+    // The host's binary interface: plug-ins subscript the map in place.
     std::map<int, of_internal::KCGenOfCreatorBase<KCVsSource>*> creators;
 
 private:

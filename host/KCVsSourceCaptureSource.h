@@ -29,6 +29,8 @@ public:
 
     const std::string& GetIdentifier() const { return identifier; }
 
+    // The host's binary interface: plug-ins compiled against this header read
+    // and write these members in place, so their types and order are fixed.
     int typeCode = 0;
     IBaseFilter* filter = nullptr;
     KCVsSourceConfiguration* configuration = nullptr;

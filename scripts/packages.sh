@@ -1,7 +1,9 @@
 # Installs, from Debian's archive, the packages a build needs and the machine
-# lacks. Sourced by the build and test commands.
+# lacks. Sourced by the build and test commands. TAMA_NO_INSTALL=1 skips the
+# step, for a machine set up by other means.
 
 tama_install() {
+    [ "${TAMA_NO_INSTALL:-0}" = 1 ] && return 0
     local missing=() package
     for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")

@@ -16,6 +16,28 @@ namespace {
 
 std::string CardName(const testing::TestParamInfo<int>& info) { return info.param == 4 ? "Davuvuri" : "Tamaro"; }
 
+TEST_P(EitherCardTest, ConfigurationAsksForItsInterfacesOnceAndGivesThemBackEncoderFirst)
+{
+    const bool davuvuri = GetParam() == 4;
+    source = NewSource(GetParam());
+    EXPECT_EQ(source->typeCode, GetParam());
+    EXPECT_EQ(source->GetConfiguration(), nullptr) << "no filter yet";
+    source->AddSourceFilter(nullptr);
+    KCVsSourceConfiguration* configuration = source->GetConfiguration();
+    ASSERT_NE(configuration, nullptr);
+    EXPECT_EQ(source->GetConfiguration(), configuration);
+    EXPECT_EQ(device.Outstanding(), davuvuri ? 3u : 2u) << "the filter and each interface";
+
+    source.reset();
+    if (davuvuri) {
+        EXPECT_THAT(CardCalls(), ElementsAre("filter.QueryInterface(ICaptureCardControl)",
+                                             "filter.QueryInterface(ICaptureCardEncoder)", "encoder.Release()",
+                                             "control.Release()"));
+    } else {
+        EXPECT_THAT(CardCalls(), ElementsAre("filter.QueryInterface(ICaptureCardControl)", "control.Release()"));
+    }
+}
+
 TEST_P(EitherCardTest, DeviceIsOkExactlyWhenTheStatusIsSOk)
 {
     auto* configuration = Configure();

@@ -68,23 +68,6 @@ protected:
     }
 };
 
-TEST_F(DavuvuriTest, SourceAsksForBothInterfacesAndGivesTheEncoderBackFirst)
-{
-    source = NewSource(4);
-    EXPECT_EQ(source->typeCode, 4);
-    EXPECT_EQ(source->GetConfiguration(), nullptr) << "no filter yet";
-    source->AddSourceFilter(nullptr);
-    KCVsSourceConfiguration* configuration = source->GetConfiguration();
-    ASSERT_NE(configuration, nullptr);
-    EXPECT_EQ(source->GetConfiguration(), configuration);
-    EXPECT_EQ(device.Outstanding(), 3u) << "the filter, control and encoder";
-
-    source.reset();
-    EXPECT_THAT(CardCalls(),
-                ElementsAre("filter.QueryInterface(ICaptureCardControl)", "filter.QueryInterface(ICaptureCardEncoder)",
-                            "encoder.Release()", "control.Release()"));
-}
-
 TEST_F(DavuvuriTest, CompressedRecordReachesTheCardInItsFixedOrder)
 {
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 12);

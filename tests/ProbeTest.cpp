@@ -7,14 +7,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-using testing::ElementsAreArray;
+using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -52,10 +54,6 @@ Output Probe(const Lines& arguments)
     return {status, out.str(), err.str()};
 }
 
-const Lines kReadBackAtRest = {"control.GetStatus()",  "IsDeviceOk = true",   "control.GetRate()",
-                               "GetFrameRate = 29.97", "control.GetRate()",   "GetMicrosPerFrame = 33367",
-                               "control.GetParam1()",  "control.GetParam2()", "control.GetParam3()"};
-
 // The same file is what the probe as a program must print for this record.
 std::string Golden()
 {
@@ -72,167 +70,108 @@ TEST(ProbeTest, PrintsTheWholeRunOfACompressedRecord)
     EXPECT_EQ(run.out, Golden());
 }
 
-struct TraceCase {
+// What one option changes in a run, against the same run without it: the card
+// tests pin the whole sequences, so here each option only has to reach the
+// card, or the reading back, as its help says.
+struct OptionCase {
     const char* name;
     Lines arguments;
-    Lines configuration; // under "Getting the configuration"
-    Lines applied;       // under "Applying"
-    Lines readBack;      // under "Reading the configuration back"
-    Lines destroyed;     // under "Destroying the source"
+    const char* section; // the heading the lines are under
+    Lines present;       // lines that the option brings, in this order
+    Lines absent;        // lines that it takes away from the whole output
 };
 
-const Lines kDavuvuriInterfaces = {"filter.QueryInterface(ICaptureCardControl)",
-                                   "filter.QueryInterface(ICaptureCardEncoder)"};
-const Lines kTamaroInterface = {"filter.QueryInterface(ICaptureCardControl)"};
-const Lines kDavuvuriReleases = {"encoder.Release()", "control.Release()"};
-const Lines kTamaroRelease = {"control.Release()"};
+class ProbeOptionTest : public testing::TestWithParam<OptionCase> {};
 
-Lines ReadBack(const std::string& settings, Lines head = kReadBackAtRest)
+TEST_P(ProbeOptionTest, ReachesTheCard)
 {
-    head.push_back("GetVideoSettings = " + settings);
-    return head;
-}
-
-class ProbeTraceTest : public testing::TestWithParam<TraceCase> {};
-
-TEST_P(ProbeTraceTest, PrintsWhatReachesTheCardAndWhatComesBack)
-{
-    const TraceCase& c = GetParam();
+    const OptionCase& c = GetParam();
     const Output run = Probe(c.arguments);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.Section("Getting the configuration"), ElementsAreArray(c.configuration));
-    EXPECT_THAT(run.Section("Applying"), ElementsAreArray(c.applied));
-    EXPECT_THAT(run.Section("Reading the configuration back"), ElementsAreArray(c.readBack));
-    EXPECT_THAT(run.Section("Destroying the source"), ElementsAreArray(c.destroyed));
+    const Lines section = run.Section(c.section);
+    auto at = section.begin();
+    for (const std::string& line : c.present) {
+        at = std::find(at, section.end(), line);
+        ASSERT_NE(at, section.end()) << line << " missing or out of order under " << c.section;
+    }
+    std::istringstream all(run.out);
+    for (std::string line; std::getline(all, line);) {
+        EXPECT_THAT(c.absent, Not(Contains(line)));
+    }
 }
 
-const std::string kTamaroAtRest = "standard 1, frameSize 0, compressed false, deviceString \"0 0 0\"";
-
 INSTANTIATE_TEST_SUITE_P(
-    Options, ProbeTraceTest,
+    Options, ProbeOptionTest,
     testing::Values(
-        TraceCase{"TamaroStandardOne",
-                  {"--card", "tamaro"},
-                  kTamaroInterface,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(0, 0)",
-                   "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)"},
-                  ReadBack(kTamaroAtRest),
-                  kTamaroRelease},
-        TraceCase{"TamaroStandardTwoFrameSizeThreeCompressed",
-                  {"--card", "tamaro", "--standard", "2", "--frame-size", "3", "--compressed"},
-                  kTamaroInterface,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(1, 0)",
-                   "control.SetFrameSize(1, 0, 0)", "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 2, frameSize 3, compressed true, deviceString \"0 0 0\""),
-                  kTamaroRelease},
-        TraceCase{"DavuvuriFullSize",
-                  {"--standard", "2"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(1, 0)",
-                   "control.SetFrameSize(4, 704, 480)", "control.ApplyFormat(0, 0)",
-                   "control.SetFullSizeRatio(1000, 984)"},
-                  ReadBack("standard 2, frameSize 0, compressed false, deviceString \"0 0 0\""),
-                  kDavuvuriReleases},
-        TraceCase{"DavuvuriHalfSize",
-                  {"--standard", "2", "--frame-size", "1"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(1, 0)",
-                   "control.SetFrameSize(4, 352, 240)", "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 2, frameSize 1, compressed false, deviceString \"0 0 0\""),
-                  kDavuvuriReleases},
-        TraceCase{"DavuvuriQuarterSize",
-                  {"--standard", "2", "--frame-size", "2"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(1, 0)",
-                   "control.SetFrameSize(4, 176, 112)", "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 2, frameSize 2, compressed false, deviceString \"0 0 0\""),
-                  kDavuvuriReleases},
-        TraceCase{"DavuvuriDoubledRate",
-                  {"--frame-size", "3", "--sim-rate", "25"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(0, 0)",
-                   "control.SetFrameSize(1, 0, 0)", "control.GetRate()", "control.SetRate(50)",
-                   "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 1, frameSize 3, compressed false, deviceString \"0 0 0\"",
-                           {"control.GetStatus()", "IsDeviceOk = true", "control.GetRate()", "GetFrameRate = 50",
-                            "control.GetRate()", "GetMicrosPerFrame = 20000", "control.GetParam1()",
-                            "control.GetParam2()", "control.GetParam3()"}),
-                  kDavuvuriReleases},
-        TraceCase{"DavuvuriSilentRateIsNotDoubled",
-                  {"--frame-size", "3", "--sim-silent", "GetRate"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(0, 0)",
-                   "control.SetFrameSize(1, 0, 0)", "control.GetRate()", "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 1, frameSize 3, compressed false, deviceString \"0 0 0\"",
-                           {"control.GetStatus()", "IsDeviceOk = true", "control.GetRate()", "GetFrameRate = -1",
-                            "control.GetRate()", "GetMicrosPerFrame = 0", "control.GetParam1()", "control.GetParam2()",
-                            "control.GetParam3()"}),
-                  kDavuvuriReleases},
-        TraceCase{"EncoderSubtypeFails",
-                  {"--compressed", "--sim-fail", "SetSubtype"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005",
-                   "control.SetStandard(0, 0)", "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
-                  kDavuvuriReleases},
-        TraceCase{"EncoderEncodingFails",
-                  {"--compressed", "--sim-fail", "SetEncoding=0x80004001"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)",
-                   "encoder.SetEncoding(1) -> 0x80004001", "control.SetStandard(0, 0)", "control.SetFrameSize(0, 0, 0)",
-                   "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
-                  kDavuvuriReleases},
-        TraceCase{"EncoderGopSizeFails",
-                  {"--compressed", "--sim-fail", "SetGopSize=-2147467259"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
-                   "encoder.SetGopSize(10) -> 0x80004005", "control.SetStandard(0, 0)", "control.SetFrameSize(0, 0, 0)",
-                   "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
-                  kDavuvuriReleases},
-        TraceCase{"EncoderQualityFails",
-                  {"--compressed", "--sim-fail", "SetQuality"},
-                  kDavuvuriInterfaces,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
-                   "encoder.SetGopSize(10)", "encoder.SetQuality(85) -> 0x80004005", "control.SetStandard(0, 0)",
-                   "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)"},
-                  ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
-                  kDavuvuriReleases},
-        TraceCase{
-            "WithoutEncoder",
-            {"--compressed", "--sim-without", "encoder"},
-            {"filter.QueryInterface(ICaptureCardControl)", "filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"},
-            {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)", "control.SetStandard(0, 0)",
-             "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)"},
-            ReadBack("standard 1, frameSize 0, compressed true, deviceString \"0 0 0\""),
-            kTamaroRelease},
-        TraceCase{
-            "WithoutControl",
-            {"--standard", "2", "--device-string", "1 2 3", "--sim-without", "control"},
-            {"filter.QueryInterface(ICaptureCardControl) -> 0x80004002", "filter.QueryInterface(ICaptureCardEncoder)"},
-            {},
-            {"IsDeviceOk = false", "GetFrameRate = -1", "GetMicrosPerFrame = 0",
-             "GetVideoSettings = standard 2, frameSize 0, compressed false, deviceString \"1 2 3\""},
-            {"encoder.Release()"}},
-        TraceCase{"IllFormedDeviceString",
-                  {"--card", "tamaro", "--device-string", "7 x 9"},
-                  kTamaroInterface,
-                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetStandard(0, 0)",
-                   "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)", "control.SetParam1(7)",
-                   "control.SetParam2(0)", "control.SetParam3(0)"},
-                  ReadBack("standard 1, frameSize 0, compressed false, deviceString \"7 0 0\""),
-                  kTamaroRelease},
-        TraceCase{"ReadBackOnly",
-                  {"--no-apply", "--sim-params", "5,-3,120", "--sim-status", "1"},
-                  kDavuvuriInterfaces,
-                  {},
-                  {"control.GetStatus() -> 0x00000001", "IsDeviceOk = false", "control.GetRate()",
-                   "GetFrameRate = 29.97", "control.GetRate()", "GetMicrosPerFrame = 33367", "control.GetParam1()",
-                   "control.GetParam2()", "control.GetParam3()",
-                   "GetVideoSettings = standard 1, frameSize 0, compressed false, deviceString \"5 -3 120\""},
-                  kDavuvuriReleases}),
-    [](const testing::TestParamInfo<TraceCase>& info) { return info.param.name; });
+        OptionCase{"TamaroCard",
+                   {"--card", "tamaro"},
+                   "Getting the configuration",
+                   {"filter.QueryInterface(ICaptureCardControl)"},
+                   {"filter.QueryInterface(ICaptureCardEncoder)", "encoder.Release()"}},
+        OptionCase{"Standard", {"--standard", "2"}, "Applying", {"control.SetStandard(1, 0)"}, {}},
+        OptionCase{"FrameSize",
+                   {"--standard", "2", "--frame-size", "1"},
+                   "Applying",
+                   {"control.SetFrameSize(4, 352, 240)"},
+                   {}},
+        OptionCase{"Compressed",
+                   {"--compressed"},
+                   "Applying",
+                   {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)"},
+                   {"control.SetSubtype(MEDIASUBTYPE_RGB32)"}},
+        OptionCase{"DeviceString",
+                   {"--device-string", "7 x 9"},
+                   "Applying",
+                   {"control.SetParam1(7)", "control.SetParam2(0)", "control.SetParam3(0)"},
+                   {}},
+        OptionCase{"NoApply", {"--no-apply", "--standard", "2"}, "Applying", {}, {"control.SetStandard(1, 0)"}},
+        OptionCase{"SimRate",
+                   {"--frame-size", "3", "--sim-rate", "25"},
+                   "Reading the configuration back",
+                   {"GetFrameRate = 50", "GetMicrosPerFrame = 20000"},
+                   {}},
+        OptionCase{"SimStatus",
+                   {"--sim-status", "1"},
+                   "Reading the configuration back",
+                   {"control.GetStatus() -> 0x00000001", "IsDeviceOk = false"},
+                   {}},
+        OptionCase{"SimParams",
+                   {"--no-apply", "--sim-params", "5,-3,120"},
+                   "Reading the configuration back",
+                   {"GetVideoSettings = standard 1, frameSize 0, compressed false, deviceString \"5 -3 120\""},
+                   {}},
+        OptionCase{"SimFailByName",
+                   {"--compressed", "--sim-fail", "SetSubtype"},
+                   "Applying",
+                   {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"},
+                   {"encoder.SetEncoding(1)"}},
+        OptionCase{"SimFailHexResult",
+                   {"--compressed", "--sim-fail", "SetEncoding=0x80004001"},
+                   "Applying",
+                   {"encoder.SetEncoding(1) -> 0x80004001"},
+                   {}},
+        OptionCase{"SimFailDecimalResult",
+                   {"--compressed", "--sim-fail", "SetGopSize=-2147467259"},
+                   "Applying",
+                   {"encoder.SetGopSize(10) -> 0x80004005"},
+                   {"encoder.SetQuality(85)"}},
+        OptionCase{"SimSilent",
+                   {"--frame-size", "3", "--sim-silent", "GetRate"},
+                   "Reading the configuration back",
+                   {"GetFrameRate = -1", "GetMicrosPerFrame = 0"},
+                   {}},
+        OptionCase{"SimWithoutEncoder",
+                   {"--compressed", "--sim-without", "encoder"},
+                   "Getting the configuration",
+                   {"filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"},
+                   {"encoder.SetEncoding(1)", "encoder.Release()"}},
+        OptionCase{"SimWithoutControl",
+                   {"--device-string", "1 2 3", "--sim-without", "control"},
+                   "Reading the configuration back",
+                   {"IsDeviceOk = false", "GetFrameRate = -1",
+                    "GetVideoSettings = standard 1, frameSize 0, compressed false, deviceString \"1 2 3\""},
+                   {"control.SetStandard(0, 0)", "control.GetStatus()", "control.Release()"}}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 TEST(ProbeTest, SendsTheEncoderValuesFromTheRegistry)
 {

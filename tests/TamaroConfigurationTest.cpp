@@ -16,22 +16,6 @@ protected:
     KCTamaTamaroConfiguration* Configure() { return CardTest::Configure(3); }
 };
 
-TEST_F(TamaroTest, ConfigurationAsksForTheControlInterfaceOnce)
-{
-    source = NewSource(3);
-    EXPECT_EQ(source->typeCode, 3);
-    EXPECT_EQ(source->GetConfiguration(), nullptr) << "no filter yet";
-    source->AddSourceFilter(nullptr);
-    KCVsSourceConfiguration* configuration = source->GetConfiguration();
-    ASSERT_NE(configuration, nullptr);
-    EXPECT_EQ(source->GetConfiguration(), configuration);
-    EXPECT_THAT(CardCalls(), ElementsAre("filter.QueryInterface(ICaptureCardControl)"));
-    EXPECT_EQ(device.Outstanding(), 2u) << "the filter and the control interface";
-
-    source.reset();
-    EXPECT_THAT(CardCalls(), ElementsAre("filter.QueryInterface(ICaptureCardControl)", "control.Release()"));
-}
-
 struct SequenceCase {
     const char* name;
     KCVsVideoSettings record;

@@ -1,5 +1,8 @@
-// The Davuvuri card's MPEG-4 output subtype ('MP4S'). The Windows SDK has no
-// name for it, so the plug-in carries its own on every platform.
+// The Davuvuri card's MPEG-4 output subtype: the FOURCC 'MP4S' in the FOURCC
+// subtype form. DirectShow's own uuids.h does not declare it; other SDKs do,
+// under their own names (WMMEDIASUBTYPE_MP4S in wmsdkidl.h, MFVideoFormat_MP4S
+// in mfapi.h), so the plug-in carries it under DirectShow's name on every
+// platform, the stand-in included.
 #pragma once
 
 #include <windows.h>
