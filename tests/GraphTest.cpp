@@ -45,8 +45,7 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
     ASSERT_EQ(device.card.Filter()->QueryFilterInfo(&info), S_OK);
     EXPECT_STREQ(info.achName, L"Tamaro Card 1");
     ComPtr<IFilterGraph> joined = ComPtr<IFilterGraph>::Adopt(info.pGraph);
-    ComPtr<IFilterGraph> own;
-    graph->QueryInterface(IID_IFilterGraph, reinterpret_cast<void**>(own.Receive()));
+    auto own = ComPtr<IFilterGraph>::Query(graph.Get(), IID_IFilterGraph);
     EXPECT_EQ(joined.Get(), own.Get());
     joined.Reset();
     own.Reset();
@@ -59,8 +58,8 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
     EXPECT_EQ(fetched, 0u);
     pins.Reset();
 
-    ComPtr<IMediaControl> control;
-    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(control.Receive())), S_OK);
+    auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+    ASSERT_TRUE(control);
     OAFilterState state = State_Running;
     EXPECT_EQ(control->GetState(0, &state), S_OK);
     EXPECT_EQ(state, State_Stopped);

@@ -55,8 +55,7 @@ TEST(SimulatedCardTest, RecordsEveryCallInTheTraceForm)
     SimulatedCard card;
     {
         auto control = ControlOf(card);
-        ComPtr<ICaptureCardEncoder> encoder;
-        card.Filter()->QueryInterface(IID_ICaptureCardEncoder, reinterpret_cast<void**>(encoder.Receive()));
+        auto encoder = ComPtr<ICaptureCardEncoder>::Query(card.Filter(), IID_ICaptureCardEncoder);
         card.SetResult(SimMethod::SetGopSize, E_FAIL);
         control->SetSubtype(MEDIASUBTYPE_RGB32);
         control->SetSubtype(MEDIASUBTYPE_MP4S);
@@ -92,8 +91,7 @@ TEST(SimulatedCardTest, CountsReferencesAcrossItsInterfaces)
     auto filter = ComPtr<IBaseFilter>::Share(card.Filter());
     {
         auto control = ControlOf(card);
-        ComPtr<IUnknown> identity;
-        control->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(identity.Receive()));
+        auto identity = ComPtr<IUnknown>::Query(control.Get(), IID_IUnknown);
         EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(card.Filter()));
         EXPECT_EQ(card.References(), 3u);
     }
