@@ -5,6 +5,7 @@
 // card's recording is off. Heap allocations are counted per operation.
 #include "Allocations.h"
 #include "KCGenRegistry.h"
+#include "KCTamaDeviceString.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaro.h"
@@ -20,12 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <uuids.h>
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
-#include <limits>
 #include <locale>
 #include <map>
 #include <memory>
@@ -148,23 +146,26 @@ KCVsVideoSettings stored;
 [[gnu::noinline]] KCVsVideoSettings FloorGetVideoSettings(ICaptureCardControl& control)
 {
     KCVsVideoSettings result = stored;
-    int values[3] = {0, 0, 0};
+    KCTamaDeviceString::Values values = {0, 0, 0};
     control.GetParam1(&values[0]);
     control.GetParam2(&values[1]);
     control.GetParam3(&values[2]);
-    char text[3 * (std::numeric_limits<int>::digits10 + 2) + 2];
-    char* end = text;
-    for (int value : values) {
-        if (end != text) {
-            *end++ = ' ';
-        }
-        end = std::to_chars(end, std::end(text), value).ptr;
-    }
-    result.deviceString.assign(text, end);
+    KCTamaDeviceString::Write(values, result.deviceString);
     return result;
 }
 
 [[gnu::noinline]] void FloorSetDeviceString(const std::string& text, ICaptureCardControl& control)
+{
+    KCTamaDeviceString::Values values;
+    KCTamaDeviceString::Read(text, values);
+    control.SetParam1(values[0]);
+    control.SetParam2(values[1]);
+    control.SetParam3(values[2]);
+}
+
+// The reading the device string is promised to equal, as a string stream does
+// it: what the plug-in paid before it read the text itself.
+[[gnu::noinline]] void StreamSetDeviceString(const std::string& text, ICaptureCardControl& control)
 {
     std::istringstream in(text);
     in.imbue(std::locale::classic());
@@ -244,7 +245,11 @@ void ReadingCases()
         ICaptureCardControl& control = World().Control();
         Measure(state, [&] { FloorSetDeviceString(text, control); });
     });
-    // The three calls alone: what reading the text costs over them.
+    benchmark::RegisterBenchmark("SetDeviceString/stream", [](benchmark::State& state) {
+        ICaptureCardControl& control = World().Control();
+        Measure(state, [&] { StreamSetDeviceString(text, control); });
+    });
+    // The three calls alone: what reading or writing the text costs over them.
     benchmark::RegisterBenchmark("SetDeviceString/bare", [](benchmark::State& state) {
         ICaptureCardControl& control = World().Control();
         Measure(state, [&] {
@@ -360,18 +365,24 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf("\n%-40s %10s %10s %8s %14s\n", "case", "plugin ns", "floor ns", "ratio", "allocs p/f");
+        std::printf("\n%-40s %10s %10s %8s %12s %14s\n", "case", "plugin ns", "floor ns", "ratio", "overhead ns",
+                    "allocs p/f");
         for (const auto& [name, kinds] : cases_) {
             const auto plugin = kinds.find("plugin");
             const auto floor = kinds.find("floor");
             if (plugin == kinds.end() || floor == kinds.end()) {
                 continue;
             }
-            std::printf("%-40s %10.1f %10.1f %8.2f %8.1f/%.1f\n", name.c_str(), plugin->second.ns, floor->second.ns,
-                        plugin->second.ns / floor->second.ns, plugin->second.allocs, floor->second.allocs);
-            if (const auto bare = kinds.find("bare"); bare != kinds.end()) {
-                std::printf("%-40s %10s %10.1f %8.2f   (floor over the bare calls)\n", "", "", bare->second.ns,
-                            floor->second.ns / bare->second.ns);
+            const double ns = plugin->second.ns;
+            std::printf("%-40s %10.1f %10.1f %8.2f %12.1f %8.1f/%.1f\n", name.c_str(), ns, floor->second.ns,
+                        ns / floor->second.ns, ns - floor->second.ns, plugin->second.allocs, floor->second.allocs);
+            // The limit itself, and what the same work cost another way.
+            for (const char* other : {"bare", "stream"}) {
+                if (const auto found = kinds.find(other); found != kinds.end()) {
+                    std::printf("%-40s %10s %10.1f %8.2f %12.1f   (plug-in over the %s%s)\n", "", "", found->second.ns,
+                                ns / found->second.ns, ns - found->second.ns, other,
+                                std::string(other) == "bare" ? " calls" : " reading");
+                }
             }
         }
     }

@@ -1,12 +1,8 @@
 #include "KCTamaTamaroConfiguration.h"
 
-#include <uuids.h>
+#include "KCTamaDeviceString.h"
 
-#include <charconv>
-#include <iterator>
-#include <limits>
-#include <locale>
-#include <sstream>
+#include <uuids.h>
 
 KCTamaTamaroConfiguration::KCTamaTamaroConfiguration(IBaseFilter* filter)
     : KCVsSourceConfiguration(filter),
@@ -25,21 +21,11 @@ KCVsVideoSettings KCTamaTamaroConfiguration::GetVideoSettings()
     if (!control) {
         return result;
     }
-    int values[3] = {0, 0, 0};
+    KCTamaDeviceString::Values values = {0, 0, 0};
     control->GetParam1(&values[0]);
     control->GetParam2(&values[1]);
     control->GetParam3(&values[2]);
-
-    // "-2147483648 -2147483648 -2147483648" at the longest.
-    char text[3 * (std::numeric_limits<int>::digits10 + 2) + 2];
-    char* end = text;
-    for (int value : values) {
-        if (end != text) {
-            *end++ = ' ';
-        }
-        end = std::to_chars(end, std::end(text), value).ptr;
-    }
-    result.deviceString.assign(text, end);
+    KCTamaDeviceString::Write(values, result.deviceString);
     return result;
 }
 
@@ -65,16 +51,11 @@ void KCTamaTamaroConfiguration::SetDeviceString(const std::string& text)
     if (text.empty() || !control) {
         return;
     }
-    // Formatted extraction reads each value as far as it goes; once one fails,
-    // the rest stay 0. A number outside the 32-bit range saturates to the
-    // nearest bound and ends the reading there, so the values after it stay 0.
-    // The classic locale keeps a host's global locale from adding digit
-    // grouping.
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    int values[3] = {0, 0, 0};
-    in >> values[0] >> values[1] >> values[2];
-
+    // Read as formatted extraction reads it, without a stream or a locale: a
+    // host's global locale cannot add digit grouping, and a number outside the
+    // 32-bit range saturates and ends the reading.
+    KCTamaDeviceString::Values values;
+    KCTamaDeviceString::Read(text, values);
     control->SetParam1(values[0]);
     control->SetParam2(values[1]);
     control->SetParam3(values[2]);
