@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -12,16 +13,18 @@ namespace {
 using Path = std::tuple<std::uintptr_t, std::string, std::string>;
 using Value = std::variant<DWORD, std::string>;
 
-std::map<Path, Value>& Store()
-{
-    static std::map<Path, Value> store;
-    return store;
-}
+// The process-local registry. Like the Windows registry, it may be read and
+// written from any thread at once.
+struct Registry {
+    std::mutex lock;
+    std::map<Path, Value> values;
+    std::map<Path, unsigned long> reads;
+};
 
-std::map<Path, unsigned long>& ReadCounts()
+Registry& TheRegistry()
 {
-    static std::map<Path, unsigned long> reads;
-    return reads;
+    static Registry registry;
+    return registry;
 }
 
 std::string Folded(std::string text)
@@ -37,16 +40,25 @@ Path PathOf(HKEY root, const std::string& key, const std::string& name)
     return {reinterpret_cast<std::uintptr_t>(root), Folded(key), Folded(name)};
 }
 
+void Store(HKEY root, const std::string& key, const std::string& name, Value value)
+{
+    Path path = PathOf(root, key, name);
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> held(registry.lock);
+    registry.values[std::move(path)] = std::move(value);
+}
+
 } // namespace
 
 unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const std::string& name,
                                       unsigned long fallback)
 {
-    const auto& store = Store();
     const Path path = PathOf(root, key, name);
-    ++ReadCounts()[path];
-    const auto found = store.find(path);
-    if (found == store.end()) {
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> held(registry.lock);
+    ++registry.reads[path];
+    const auto found = registry.values.find(path);
+    if (found == registry.values.end()) {
         return fallback;
     }
     const DWORD* value = std::get_if<DWORD>(&found->second);
@@ -55,22 +67,27 @@ unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const s
 
 void KCGenRegistry::SetDWORD(HKEY root, const std::string& key, const std::string& name, DWORD value)
 {
-    Store()[PathOf(root, key, name)] = value;
+    Store(root, key, name, value);
 }
 
 void KCGenRegistry::SetString(HKEY root, const std::string& key, const std::string& name, const std::string& value)
 {
-    Store()[PathOf(root, key, name)] = value;
+    Store(root, key, name, value);
 }
 
 void KCGenRegistry::DeleteValue(HKEY root, const std::string& key, const std::string& name)
 {
-    Store().erase(PathOf(root, key, name));
+    const Path path = PathOf(root, key, name);
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> held(registry.lock);
+    registry.values.erase(path);
 }
 
 unsigned long KCGenRegistry::Reads(HKEY root, const std::string& key, const std::string& name)
 {
-    const auto& reads = ReadCounts();
-    const auto found = reads.find(PathOf(root, key, name));
-    return found == reads.end() ? 0 : found->second;
+    const Path path = PathOf(root, key, name);
+    Registry& registry = TheRegistry();
+    const std::lock_guard<std::mutex> held(registry.lock);
+    const auto found = registry.reads.find(path);
+    return found == registry.reads.end() ? 0 : found->second;
 }

@@ -16,7 +16,8 @@ public:
 #ifndef _WIN32
     // Systems without a registry get a process-local one that programs fill
     // with these. Key paths and value names compare case-insensitively, as
-    // Windows compares them.
+    // Windows compares them; any thread may use it at any time, as any may use
+    // the Windows registry.
     static void SetDWORD(HKEY root, const std::string& key, const std::string& name, DWORD value);
     static void SetString(HKEY root, const std::string& key, const std::string& name, const std::string& value);
     static void DeleteValue(HKEY root, const std::string& key, const std::string& name);

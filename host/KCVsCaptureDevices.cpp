@@ -1,6 +1,8 @@
 #include "KCVsCaptureDevices.h"
 
 #include <map>
+#include <mutex>
+#include <utility>
 
 #ifdef _WIN32
 #include <dshow.h>
@@ -10,9 +12,16 @@
 
 namespace {
 
-std::map<std::string, ComPtr<IBaseFilter>>& Devices()
+// The registered devices. Any thread may register, remove and look up at any
+// time, as any may use the system device enumerator.
+struct Devices {
+    std::mutex lock;
+    std::map<std::string, ComPtr<IBaseFilter>> filters;
+};
+
+Devices& TheDevices()
 {
-    static std::map<std::string, ComPtr<IBaseFilter>> devices;
+    static Devices devices;
     return devices;
 }
 
@@ -74,17 +83,37 @@ ComPtr<IBaseFilter> FindSystemDevice(const std::string& name)
 
 void KCVsCaptureDevices::Register(const std::string& name, IBaseFilter* filter)
 {
-    Devices()[name] = ComPtr<IBaseFilter>::Share(filter);
+    auto shared = ComPtr<IBaseFilter>::Share(filter);
+    Devices& devices = TheDevices();
+    const std::lock_guard<std::mutex> held(devices.lock);
+    // What was registered under the name goes when the lock is no longer held.
+    std::swap(devices.filters[name], shared);
 }
 
-void KCVsCaptureDevices::Unregister(const std::string& name) { Devices().erase(name); }
+void KCVsCaptureDevices::Unregister(const std::string& name)
+{
+    ComPtr<IBaseFilter> removed;
+    {
+        Devices& devices = TheDevices();
+        const std::lock_guard<std::mutex> held(devices.lock);
+        const auto found = devices.filters.find(name);
+        if (found == devices.filters.end()) {
+            return;
+        }
+        removed = std::move(found->second);
+        devices.filters.erase(found);
+    }
+}
 
 ComPtr<IBaseFilter> KCVsCaptureDevices::Find(const std::string& name)
 {
-    const auto& devices = Devices();
-    const auto found = devices.find(name);
-    if (found != devices.end()) {
-        return found->second;
+    {
+        Devices& devices = TheDevices();
+        const std::lock_guard<std::mutex> held(devices.lock);
+        const auto found = devices.filters.find(name);
+        if (found != devices.filters.end()) {
+            return found->second;
+        }
     }
 #ifdef _WIN32
     return FindSystemDevice(name);

@@ -12,7 +12,7 @@
 // registers filters here under a name (the simulated cards, in-process
 // drivers); each registration holds one reference until it is removed. On
 // Windows, a name registered nowhere here is looked up among the system's
-// video capture devices by friendly name.
+// video capture devices by friendly name. Any thread may use it at any time.
 class KCVS_API KCVsCaptureDevices {
 public:
     static void Register(const std::string& name, IBaseFilter* filter);

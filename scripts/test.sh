@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: natively, as Windows programs under
-# Wine, each fuzzer for a minute, and natively under the sanitizers.
+# Wine, each fuzzer for a minute, and natively under ThreadSanitizer and the
+# address, leak and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -11,6 +12,8 @@ for preset in native windows; do
     ctest --preset $preset
 done
 bash scripts/fuzz.sh 60
-cmake --preset sanitize
-cmake --build --preset sanitize
-ctest --preset sanitize
+for preset in tsan sanitize; do
+    cmake --preset $preset
+    cmake --build --preset $preset
+    ctest --preset $preset
+done
