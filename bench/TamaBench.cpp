@@ -30,6 +30,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -343,6 +344,9 @@ void SourceCases()
 // With repetitions, the medians are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Colours only for a terminal, as the library's own reporter does.
+    RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
