@@ -9,11 +9,11 @@ tama_install_windows
 for preset in native windows; do
     cmake --preset $preset
     cmake --build --preset $preset
-    ctest --preset $preset
+    ctest --preset $preset --parallel "$(nproc)"
 done
 bash scripts/fuzz.sh 60
 for preset in tsan sanitize; do
     cmake --preset $preset
     cmake --build --preset $preset
-    ctest --preset $preset
+    ctest --preset $preset --parallel "$(nproc)"
 done
