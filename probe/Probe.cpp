@@ -11,6 +11,7 @@
 #include "ProbeOptions.h"
 #include "SimTrace.h"
 #include "SimulatedCard.h"
+#include "TracingFilter.h"
 
 #ifdef _WIN32
 #include <dshow.h>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -73,6 +75,22 @@ struct SimulatedDevice {
     std::string name;
 };
 
+// The recording stand-in for a device, in the host's lookup under the
+// device's name for as long as it lives.
+struct TracedDevice {
+    TracedDevice(const std::string& deviceName, IBaseFilter* device, std::vector<std::string>& record)
+        : name(deviceName), filter(TracingFilter::Wrap(device, record))
+    {
+        KCVsCaptureDevices::Register(name, filter.Get());
+    }
+    ~TracedDevice() { KCVsCaptureDevices::Unregister(name); }
+    TracedDevice(const TracedDevice&) = delete;
+    TracedDevice& operator=(const TracedDevice&) = delete;
+
+    std::string name;
+    ComPtr<IBaseFilter> filter;
+};
+
 #ifdef _WIN32
 // COM for the run, as a host initialises it before it builds a graph.
 struct ComApartment {
@@ -96,8 +114,13 @@ public:
         const std::string plugin = options_.plugin.empty() ? PluginLibrary::BesideProgram() : options_.plugin;
         const std::string simulatedName = std::string("Simulated ") + CardName(options_.typeCode);
         const std::string deviceName = options_.device.value_or(simulatedName);
-        SimulatedDevice simulated(simulatedName, options_);
-        traced_ = deviceName == simulatedName ? &simulated.card : nullptr;
+        // A device named on the command line is looked up as the host looks it
+        // up, never answered by the simulated card.
+        std::optional<SimulatedDevice> simulated;
+        if (!options_.device) {
+            simulated.emplace(simulatedName, options_);
+            traced_ = &simulated->card;
+        }
         WriteRegistry();
 
 #ifdef _WIN32
@@ -137,8 +160,21 @@ public:
         }
 
         Heading("Adding the source filter to the graph");
-        if (!traced_) {
-            Heading("The card is not simulated: its driver's calls are not shown");
+        // The stand-in takes the device's name in the host's lookup, which
+        // finds it first; the device is looked up before, as the host would.
+        std::optional<TracedDevice> stand;
+        if (options_.trace) {
+            if (ComPtr<IBaseFilter> device = KCVsCaptureDevices::Find(deviceName)) {
+                if (traced_) {
+                    traced_->SetRecording(false);
+                    traced_ = nullptr;
+                }
+                stand.emplace(deviceName, device.Get(), standInCalls_);
+                standIn_ = true;
+            }
+        }
+        if (!traced_ && !standIn_) {
+            Heading("The card is not traced: its driver's calls are not shown (--trace shows them)");
         }
         const bool found = source->AddSourceFilter(builder) != nullptr;
         Flush();
@@ -173,14 +209,17 @@ public:
 
         Heading("Destroying the source");
         product.reset();
+        // Left on the stand-in: the probe's own and the lookup's.
+        const ULONG kept = stand ? TracingFilter::References(stand->filter.Get()) - 2 : 0;
+        stand.reset();
         Flush();
 #ifdef _WIN32
         graph.Reset();
         Flush();
 #endif
-        if (traced_ && traced_->References() != 1) {
-            throw ProbeError("the card still holds " + std::to_string(traced_->References() - 1) +
-                             " reference(s) from the plug-in");
+        const ULONG held = traced_ ? traced_->References() - 1 : kept;
+        if (held != 0) {
+            throw ProbeError("the card still holds " + std::to_string(held) + " reference(s) from the plug-in");
         }
     }
 
@@ -190,16 +229,19 @@ private:
     void Heading(const std::string& text) { out_ << "# " << text << '\n'; }
     void Result(const char* operation, const std::string& value) { out_ << operation << " = " << value << '\n'; }
 
-    // What reached the simulated card since the last look.
+    // What reached the card since the last look.
     void Flush()
     {
-        if (!traced_) {
-            return;
+        if (traced_) {
+            for (const auto& call : traced_->Calls()) {
+                out_ << call << '\n';
+            }
+            traced_->ClearCalls();
         }
-        for (const auto& call : traced_->Calls()) {
+        for (const auto& call : standInCalls_) {
             out_ << call << '\n';
         }
-        traced_->ClearCalls();
+        standInCalls_.clear();
     }
 
     void WriteRegistry()
@@ -224,6 +266,8 @@ private:
     const ProbeOptions& options_;
     std::ostream& out_;
     SimulatedCard* traced_ = nullptr;
+    bool standIn_ = false;
+    std::vector<std::string> standInCalls_;
 };
 
 } // namespace

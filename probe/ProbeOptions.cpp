@@ -75,7 +75,10 @@ const char* ProbeOptions::Usage()
            "\n"
            "  --plugin PATH            the plug-in library (default: the one beside the probe)\n"
            "  --card tamaro|davuvuri   the card: type code 3 or 4 (default: davuvuri)\n"
-           "  --device NAME            the capture device (default: the simulated card)\n"
+           "  --device NAME            the capture device, found by its friendly name as the host\n"
+           "                           finds it (default: the simulated card)\n"
+           "  --trace                  show every call that reaches the device, through a recording\n"
+           "                           stand-in for its filter (always on for the simulated card)\n"
            "  --standard N             the record's video standard (default: 1)\n"
            "  --frame-size N           the record's frame size code (default: 0)\n"
            "  --compressed             the record asks for MPEG-4 output\n"
@@ -192,6 +195,8 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
             options.record.compressed = true;
         } else if (argument == "--no-apply") {
             options.apply = false;
+        } else if (argument == "--trace") {
+            options.trace = true;
         } else if (const auto found = withValue.find(argument); found != withValue.end()) {
             if (i + 1 == arguments.size()) {
                 Refuse(argument + " needs a value");

@@ -17,6 +17,7 @@ struct ProbeOptions {
     std::optional<std::string> device; // empty: the simulated card of the chosen kind
     KCVsVideoSettings record;
     bool apply = true;
+    bool trace = false; // through the recording stand-in, for any device
     bool help = false;
 
     // The simulated card.

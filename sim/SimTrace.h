@@ -15,4 +15,14 @@ public:
     static std::string Text(double value);
     static std::string Text(const GUID& value);
     static std::string Result(HRESULT result);
+
+    // One call as a line: "control.SetFrameSize(4, 704, 480)".
+    template <class... Args>
+    static std::string Call(const char* via, const char* method, const Args&... args)
+    {
+        std::string line = std::string(via) + '.' + method + '(';
+        [[maybe_unused]] const char* separator = "";
+        ((line += separator, line += Text(args), separator = ", "), ...);
+        return line + ')';
+    }
 };

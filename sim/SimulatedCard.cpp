@@ -21,18 +21,6 @@ constexpr const char* kEncoder = "encoder";
 
 std::size_t IndexOf(SimMethod method) { return static_cast<std::size_t>(method); }
 
-void AppendArguments(std::string&) {}
-
-template <class First, class... Rest>
-void AppendArguments(std::string& line, const First& first, const Rest&... rest)
-{
-    line += SimTrace::Text(first);
-    if (sizeof...(rest) > 0) {
-        line += ", ";
-    }
-    AppendArguments(line, rest...);
-}
-
 } // namespace
 
 const char* SimMethodName(SimMethod method) { return kMethodNames[IndexOf(method)]; }
@@ -71,10 +59,7 @@ HRESULT SimulatedCard::Answer(const char* via, SimMethod method, const Args&... 
 {
     const HRESULT result = results_[IndexOf(method)];
     if (recording_) {
-        std::string line = std::string(via) + '.' + SimMethodName(method) + '(';
-        AppendArguments(line, args...);
-        line += ')';
-        Record(std::move(line), result);
+        Record(SimTrace::Call(via, SimMethodName(method), args...), result);
     }
     return result;
 }
@@ -83,7 +68,7 @@ HRESULT SimulatedCard::Answer(const char* via, SimMethod method, const Args&... 
 HRESULT SimulatedCard::Unused(const char* via, const char* slot)
 {
     if (recording_) {
-        Record(std::string(via) + '.' + slot + "()", E_NOTIMPL);
+        Record(SimTrace::Call(via, slot), E_NOTIMPL);
     }
     return E_NOTIMPL;
 }
@@ -160,7 +145,14 @@ ULONG SimulatedCard::ReleaseVia(const char* via)
     if (recording_ && via != kFilter) {
         Record(std::string(via) + ".Release()", S_OK);
     }
-    return --references_;
+    const ULONG left = --references_;
+    if (left == 0 && deleteWithLastReference_) {
+        if (gone_) {
+            gone_();
+        }
+        delete this;
+    }
+    return left;
 }
 
 // The filter's own AddRef and Release are the graph's and the host's business;

@@ -59,6 +59,14 @@ public:
     void ClearCalls() { calls_.clear(); }
 
     ULONG References() const { return references_; }
+
+    // For a card that COM hands out: from now on the card deletes itself when
+    // its last reference goes, and calls gone just before.
+    void DeleteWithLastReference(void (*gone)())
+    {
+        deleteWithLastReference_ = true;
+        gone_ = gone;
+    }
 #ifdef _WIN32
     // The graph the filter has joined, if any.
     IFilterGraph* Graph() const { return filter_.graph; }
@@ -183,4 +191,6 @@ private:
     bool recording_ = true;
     std::vector<std::string> calls_;
     ULONG references_ = 0;
+    bool deleteWithLastReference_ = false;
+    void (*gone_)() = nullptr;
 };

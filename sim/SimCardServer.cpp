@@ -1,0 +1,298 @@
+// TamaroSimCard.dll: the simulated card as an in-process COM server, registered
+// as two video capture devices the way capture drivers register, so that a
+// host reaches it through the system device enumerator and COM activation as
+// it reaches a real card.
+#include "SimulatedCard.h"
+
+#include <dshow.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// {6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C301}
+constexpr CLSID kTamaroClass = {0x6B1E2F40, 0x3C7D, 0x4E2A, {0x9F, 0x51, 0x2D, 0x8B, 0x7A, 0x10, 0xC3, 0x01}};
+// {6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C302}
+constexpr CLSID kDavuvuriClass = {0x6B1E2F40, 0x3C7D, 0x4E2A, {0x9F, 0x51, 0x2D, 0x8B, 0x7A, 0x10, 0xC3, 0x02}};
+
+struct Device {
+    const CLSID& clsid;
+    const wchar_t* name;
+    bool encoder;
+};
+
+const Device kDevices[] = {
+    {kTamaroClass, L"Simulated Tamaro", false},
+    {kDavuvuriClass, L"Simulated Tamaro Davuvuri", true},
+};
+
+// Where a user tells a registered card how to answer, per friendly name.
+constexpr const wchar_t* kSettingsKey = L"Software\\Tamaro Simulated Card\\";
+
+HMODULE module = nullptr;
+std::atomic<long> objects{0};
+std::atomic<long> locks{0};
+
+void ObjectGone() { --objects; }
+
+std::wstring GuidText(const GUID& guid)
+{
+    wchar_t text[40];
+    StringFromGUID2(guid, text, 40);
+    return text;
+}
+
+std::wstring ReadString(HKEY key, const wchar_t* name)
+{
+    wchar_t value[256];
+    DWORD size = sizeof value;
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+        type != REG_SZ) {
+        return {};
+    }
+    value[std::min<std::size_t>(size / sizeof(wchar_t), 255)] = L'\0';
+    return value;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Each word of a space-separated list.
+template <class Each>
+void Words(const std::wstring& list, Each each)
+{
+    std::size_t start = 0;
+    while (start < list.size()) {
+        const std::size_t end = std::min(list.find(L' ', start), list.size());
+        if (end > start) {
+            each(Narrow(list.substr(start, end - start)));
+        }
+        start = end + 1;
+    }
+}
+
+// What the user set for the device; anything absent or unreadable keeps the
+// simulated card's own answer.
+void Configure(SimulatedCard& card, const Device& device)
+{
+    if (!device.encoder) {
+        card.Withhold(SimInterface::Encoder);
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kSettingsKey) + device.name).c_str(), 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS) {
+        return;
+    }
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(key, L"Status", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+        type == REG_DWORD) {
+        card.SetResult(SimMethod::GetStatus, static_cast<HRESULT>(value));
+    }
+    const wchar_t* params[] = {L"Param1", L"Param2", L"Param3"};
+    for (int i = 0; i < 3; ++i) {
+        size = sizeof value;
+        if (RegQueryValueExW(key, params[i], nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+            type == REG_DWORD) {
+            card.params[i] = static_cast<int>(value);
+        }
+    }
+    if (const std::wstring rate = ReadString(key, L"Rate"); !rate.empty()) {
+        card.rate = std::wcstod(rate.c_str(), nullptr);
+    }
+    // "METHOD" or "METHOD=HR", HR in decimal or 0x hex; E_FAIL when left out.
+    Words(ReadString(key, L"Fail"), [&](const std::string& word) {
+        const std::size_t equals = word.find('=');
+        if (const auto method = SimMethodNamed(word.substr(0, equals))) {
+            const HRESULT result = equals == std::string::npos
+                                       ? E_FAIL
+                                       : static_cast<HRESULT>(std::strtoul(word.c_str() + equals + 1, nullptr, 0));
+            card.SetResult(*method, result);
+        }
+    });
+    Words(ReadString(key, L"Silent"), [&](const std::string& word) {
+        if (const auto method = SimMethodNamed(word)) {
+            card.Silence(*method);
+        }
+    });
+    Words(ReadString(key, L"Without"), [&](const std::string& word) {
+        if (word == "control") {
+            card.Withhold(SimInterface::Control);
+        } else if (word == "encoder") {
+            card.Withhold(SimInterface::Encoder);
+        }
+    });
+    RegCloseKey(key);
+}
+
+// One per device; it lives as long as the module.
+class Factory final : public IClassFactory {
+public:
+    explicit Factory(const Device& device) : device_(device) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object) {
+            return E_POINTER;
+        }
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *object = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override
+    {
+        ++locks;
+        return 2;
+    }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        --locks;
+        return 1;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
+    {
+        if (!object) {
+            return E_POINTER;
+        }
+        *object = nullptr;
+        if (outer) {
+            return CLASS_E_NOAGGREGATION;
+        }
+        auto* card = new SimulatedCard;
+        // Nobody reads a served card's record; it would only grow.
+        card->SetRecording(false);
+        Configure(*card, device_);
+        const HRESULT found = card->Filter()->QueryInterface(riid, object);
+        if (FAILED(found)) {
+            *object = nullptr;
+            delete card;
+            return found;
+        }
+        ++objects;
+        card->DeleteWithLastReference(ObjectGone);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
+    {
+        lock ? ++locks : --locks;
+        return S_OK;
+    }
+
+private:
+    const Device& device_;
+};
+
+Factory factories[] = {Factory(kDevices[0]), Factory(kDevices[1])};
+
+// COM for the registration, as regsvr32 may or may not have started it.
+struct ComForRegistration {
+    ComForRegistration() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComForRegistration()
+    {
+        if (SUCCEEDED(result)) {
+            CoUninitialize();
+        }
+    }
+    HRESULT result;
+};
+
+HRESULT RegisterClass(const Device& device, const std::wstring& path)
+{
+    const std::wstring key = L"CLSID\\" + GuidText(device.clsid);
+    HKEY server = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, (key + L"\\InprocServer32").c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &server, nullptr) != ERROR_SUCCESS) {
+        return SELFREG_E_CLASS;
+    }
+    const std::wstring threading = L"Both";
+    LONG written = RegSetValueExW(server, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                  static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+    if (written == ERROR_SUCCESS) {
+        written = RegSetValueExW(server, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(threading.c_str()),
+                                 static_cast<DWORD>((threading.size() + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(server);
+    if (written == ERROR_SUCCESS) {
+        written = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, device.name,
+                                  static_cast<DWORD>((wcslen(device.name) + 1) * sizeof(wchar_t)));
+    }
+    return written == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
+}
+
+} // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        module = instance;
+        DisableThreadLibraryCalls(instance);
+    }
+    return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
+{
+    if (!object) {
+        return E_POINTER;
+    }
+    *object = nullptr;
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (clsid == kDevices[i].clsid) {
+            return factories[i].QueryInterface(riid, object);
+        }
+    }
+    return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+STDAPI DllCanUnloadNow() { return objects == 0 && locks == 0 ? S_OK : S_FALSE; }
+
+// Registers both devices in the video capture category, where the system
+// device enumerator lists them.
+STDAPI DllRegisterServer()
+{
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH) {
+        return SELFREG_E_CLASS;
+    }
+    const ComForRegistration com;
+    ComPtr<IFilterMapper2> mapper;
+    HRESULT result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                      reinterpret_cast<void**>(mapper.Receive()));
+    for (std::size_t i = 0; i < 2 && SUCCEEDED(result); ++i) {
+        result = RegisterClass(kDevices[i], path);
+        if (SUCCEEDED(result)) {
+            REGFILTER2 filter = {};
+            filter.dwVersion = 1;
+            filter.dwMerit = MERIT_DO_NOT_USE;
+            result = mapper->RegisterFilter(kDevices[i].clsid, kDevices[i].name, nullptr,
+                                            &CLSID_VideoInputDeviceCategory, kDevices[i].name, &filter);
+        }
+    }
+    return result;
+}
+
+// Removes both devices and the classes, leaving nothing behind.
+STDAPI DllUnregisterServer()
+{
+    const ComForRegistration com;
+    ComPtr<IFilterMapper2> mapper;
+    HRESULT result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                      reinterpret_cast<void**>(mapper.Receive()));
+    for (const Device& device : kDevices) {
+        if (mapper) {
+            mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, device.name, device.clsid);
+        }
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(device.clsid)).c_str());
+    }
+    return SUCCEEDED(result) ? S_OK : result;
+}
