@@ -209,14 +209,14 @@ public:
 
         Heading("Destroying the source");
         product.reset();
+#ifdef _WIN32
+        // The graph holds the filter it was given until it goes.
+        graph.Reset();
+#endif
         // Left on the stand-in: the probe's own and the lookup's.
         const ULONG kept = stand ? TracingFilter::References(stand->filter.Get()) - 2 : 0;
         stand.reset();
         Flush();
-#ifdef _WIN32
-        graph.Reset();
-        Flush();
-#endif
         const ULONG held = traced_ ? traced_->References() - 1 : kept;
         if (held != 0) {
             throw ProbeError("the card still holds " + std::to_string(held) + " reference(s) from the plug-in");

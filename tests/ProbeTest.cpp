@@ -7,6 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "ComPtr.h"
+
+#include <dshow.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -173,6 +179,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {"control.SetStandard(0, 0)", "control.GetStatus()", "control.Release()"}}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
+// The recording stand-in between the plug-in and a card must be invisible:
+// the same calls, results and answers as the card's own record of them.
+class ProbeStandInTest : public testing::TestWithParam<Lines> {};
+
+TEST_P(ProbeStandInTest, TracesWhatTheCardItselfRecords)
+{
+    const Output own = Probe(GetParam());
+    Lines traced = GetParam();
+    traced.push_back("--trace");
+    const Output through = Probe(traced);
+    EXPECT_EQ(through.status, own.status) << through.err;
+    EXPECT_EQ(through.out, own.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ProbeStandInTest,
+                         testing::Values(Lines{"--compressed", "--standard", "2", "--device-string", "5 -3 120"},
+                                         Lines{"--card", "tamaro", "--frame-size", "3", "--sim-rate", "25"},
+                                         Lines{"--compressed", "--sim-fail", "SetGopSize", "--sim-silent", "GetParam2"},
+                                         Lines{"--compressed", "--sim-without", "encoder"},
+                                         Lines{"--sim-without", "control", "--sim-status", "1"},
+                                         Lines{"--sim-fail", "QueryInterface=0x80004002"}));
+
 TEST(ProbeTest, SendsTheEncoderValuesFromTheRegistry)
 {
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 25);
@@ -200,6 +228,115 @@ TEST(ProbeTest, WritesTheHostsRegistryForTheRun)
     EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetGopSize(25)"));
     EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetQuality(4294967295)"));
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul) << "left as it was found";
+}
+#endif
+
+#ifdef _WIN32
+// TamaroSimCard.dll registered in this prefix as regsvr32 registers it: the
+// probe, as a host, then reaches the card through the system device
+// enumerator, COM activation and the filter graph.
+class RegisteredCardTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        server = LoadLibraryA("TamaroSimCard.dll");
+        ASSERT_NE(server, nullptr);
+        ASSERT_EQ(Server("DllRegisterServer"), S_OK);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(Server("DllCanUnloadNow"), S_OK) << "an object of the server is still alive";
+        EXPECT_EQ(Server("DllUnregisterServer"), S_OK);
+        EXPECT_THAT(Listed(), Not(Contains("Simulated Tamaro Davuvuri")));
+        EXPECT_THAT(Listed(), Not(Contains("Simulated Tamaro")));
+        HKEY left = nullptr;
+        EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C302}", 0, KEY_READ, &left),
+                  ERROR_SUCCESS)
+            << "the class is still registered";
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tamaro Simulated Card");
+        FreeLibrary(server);
+        CoUninitialize();
+    }
+
+    HRESULT Server(const char* entry) const
+    {
+        const auto call =
+            reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(server, entry)));
+        return call ? call() : E_NOTIMPL;
+    }
+
+    // The friendly names the system device enumerator lists as video capture devices.
+    static Lines Listed()
+    {
+        Lines names;
+        ComPtr<ICreateDevEnum> enumerator;
+        EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                   reinterpret_cast<void**>(enumerator.Receive())),
+                  S_OK);
+        ComPtr<IEnumMoniker> monikers;
+        if (!enumerator ||
+            enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
+            return names;
+        }
+        ComPtr<IMoniker> moniker;
+        while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
+            ComPtr<IPropertyBag> properties;
+            moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(properties.Receive()));
+            VARIANT name;
+            VariantInit(&name);
+            if (properties && SUCCEEDED(properties->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
+                const std::wstring wide = name.bstrVal;
+                names.emplace_back(wide.begin(), wide.end());
+            }
+            VariantClear(&name);
+        }
+        return names;
+    }
+
+    HMODULE server = nullptr;
+};
+
+TEST_F(RegisteredCardTest, EnumeratorListsBothCards)
+{
+    EXPECT_THAT(Listed(), testing::IsSupersetOf({"Simulated Tamaro", "Simulated Tamaro Davuvuri"}));
+}
+
+TEST_F(RegisteredCardTest, DrivenByNameItAnswersAsTheSimulatedCardDoes)
+{
+    const Output registered = Probe({"--device", "Simulated Tamaro Davuvuri", "--trace", "--compressed", "--standard",
+                                     "2", "--device-string", "5 -3 120"});
+    EXPECT_EQ(registered.status, 0) << registered.err;
+    EXPECT_EQ(registered.out, Golden());
+
+    const Lines tamaro = {"--card", "tamaro", "--frame-size", "1", "--device-string", "7 x 9"};
+    Lines byName = tamaro;
+    byName.insert(byName.end(), {"--device", "Simulated Tamaro", "--trace"});
+    EXPECT_EQ(Probe(byName).out, Probe(tamaro).out);
+}
+
+TEST_F(RegisteredCardTest, AnswersAsItsSettingsInTheRegistrySay)
+{
+    const std::string key = "Software\\Tamaro Simulated Card\\Simulated Tamaro Davuvuri";
+    const DWORD status = 1;
+    const DWORD params[3] = {5, static_cast<DWORD>(-3), 120};
+    TestRegistry::Set(HKEY_CURRENT_USER, key, "Status", REG_DWORD, &status, sizeof status);
+    for (int i = 0; i < 3; ++i) {
+        TestRegistry::Set(HKEY_CURRENT_USER, key, "Param" + std::to_string(i + 1), REG_DWORD, &params[i],
+                          sizeof params[i]);
+    }
+    const std::string fail = "SetGopSize=0x80004001";
+    TestRegistry::Set(HKEY_CURRENT_USER, key, "Fail", REG_SZ, fail.c_str(), static_cast<DWORD>(fail.size() + 1));
+    TestRegistry::Set(HKEY_CURRENT_USER, key, "Rate", REG_SZ, "25", 3);
+
+    const Lines options = {"--compressed",          "--sim-status", "1", "--sim-params", "5,-3,120", "--sim-fail",
+                           "SetGopSize=0x80004001", "--sim-rate",   "25"};
+    Lines byName = {"--compressed", "--device", "Simulated Tamaro Davuvuri", "--trace"};
+    const Output registered = Probe(byName);
+    EXPECT_EQ(registered.out, Probe(options).out) << "the registered card as the simulated one with the same options";
+    EXPECT_THAT(registered.out, HasSubstr("encoder.SetGopSize(10) -> 0x80004001"));
+    EXPECT_THAT(registered.out, HasSubstr("IsDeviceOk = false"));
 }
 #endif
 
