@@ -6,9 +6,9 @@
 
 #ifdef _WIN32
 #include <dshow.h>
+#endif
 
 #include <vector>
-#endif
 
 namespace {
 
@@ -120,4 +120,15 @@ ComPtr<IBaseFilter> KCVsCaptureDevices::Find(const std::string& name)
 #else
     return {};
 #endif
+}
+
+std::vector<std::string> KCVsCaptureDevices::Registered()
+{
+    Devices& devices = TheDevices();
+    const std::lock_guard<std::mutex> held(devices.lock);
+    std::vector<std::string> names;
+    for (const auto& [name, filter] : devices.filters) {
+        names.push_back(name);
+    }
+    return names;
 }

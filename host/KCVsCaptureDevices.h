@@ -7,6 +7,7 @@
 #include <strmif.h>
 
 #include <string>
+#include <vector>
 
 // The capture devices a source can name by its identifying string. A program
 // registers filters here under a name (the simulated cards, in-process
@@ -19,4 +20,6 @@ public:
     static void Unregister(const std::string& name);
     // A new reference to the filter registered under the name, or null.
     static ComPtr<IBaseFilter> Find(const std::string& name);
+    // The names registered here, in order; not the system's devices.
+    static std::vector<std::string> Registered();
 };

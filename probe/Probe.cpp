@@ -1,6 +1,7 @@
 #include "Probe.h"
 
 #include "ComPtr.h"
+#include "DeviceList.h"
 #include "KCGenRegistry.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
@@ -26,6 +27,8 @@ namespace {
 using Creator = of_internal::KCGenOfCreatorBase<KCVsSource>;
 
 const char* CardName(int typeCode) { return typeCode == 3 ? "Tamaro" : "Tamaro Davuvuri"; }
+
+std::string SimulatedName(int typeCode) { return std::string("Simulated ") + CardName(typeCode); }
 
 std::string Quoted(const std::string& text)
 {
@@ -54,8 +57,12 @@ std::string Describe(const KCVsVideoSettings& record)
 
 // Keeps the simulated card in the host's device lookup for the run.
 struct SimulatedDevice {
-    SimulatedDevice(const std::string& deviceName, const ProbeOptions& options) : name(deviceName)
+    // The Tamaro card's has no encoder, as the registered one has none.
+    SimulatedDevice(int typeCode, const ProbeOptions& options) : name(SimulatedName(typeCode))
     {
+        if (typeCode == 3) {
+            card.Withhold(SimInterface::Encoder);
+        }
         card.rate = options.rate;
         std::copy(std::begin(options.params), std::end(options.params), card.params);
         for (const auto& [method, result] : options.results) {
@@ -75,17 +82,18 @@ struct SimulatedDevice {
     std::string name;
 };
 
-// The recording stand-in for a device, in the host's lookup under the
-// device's name for as long as it lives.
-struct TracedDevice {
-    TracedDevice(const std::string& deviceName, IBaseFilter* device, std::vector<std::string>& record)
-        : name(deviceName), filter(TracingFilter::Wrap(device, record))
+// A filter the probe puts in the host's lookup under a device's name, which
+// the lookup then finds first: a picked device, or the recording stand-in for
+// one. Removed when it goes.
+struct InProcessDevice {
+    InProcessDevice(const std::string& deviceName, ComPtr<IBaseFilter> device)
+        : name(deviceName), filter(std::move(device))
     {
         KCVsCaptureDevices::Register(name, filter.Get());
     }
-    ~TracedDevice() { KCVsCaptureDevices::Unregister(name); }
-    TracedDevice(const TracedDevice&) = delete;
-    TracedDevice& operator=(const TracedDevice&) = delete;
+    ~InProcessDevice() { KCVsCaptureDevices::Unregister(name); }
+    InProcessDevice(const InProcessDevice&) = delete;
+    InProcessDevice& operator=(const InProcessDevice&) = delete;
 
     std::string name;
     ComPtr<IBaseFilter> filter;
@@ -112,15 +120,25 @@ public:
     void operator()()
     {
         const std::string plugin = options_.plugin.empty() ? PluginLibrary::BesideProgram() : options_.plugin;
-        const std::string simulatedName = std::string("Simulated ") + CardName(options_.typeCode);
-        const std::string deviceName = options_.device.value_or(simulatedName);
         // A device named on the command line is looked up as the host looks it
-        // up, never answered by the simulated card.
+        // up, never answered by the simulated card. Natively the devices to
+        // pick from are the simulated cards.
+        const bool picking = options_.deviceIndex || options_.devicePath;
         std::optional<SimulatedDevice> simulated;
-        if (!options_.device) {
-            simulated.emplace(simulatedName, options_);
+        std::optional<SimulatedDevice> other;
+        if (!options_.device && !picking) {
+            simulated.emplace(options_.typeCode, options_);
             traced_ = &simulated->card;
         }
+#ifndef _WIN32
+        if (picking) {
+            simulated.emplace(3, options_);
+            other.emplace(4, options_);
+        }
+#endif
+        std::string deviceName = options_.device.value_or(SimulatedName(options_.typeCode));
+        std::string resolved;
+        ComPtr<IBaseFilter> picked;
         WriteRegistry();
 
 #ifdef _WIN32
@@ -134,6 +152,37 @@ public:
 #else
         IGraphBuilder* const builder = nullptr;
 #endif
+
+        if (picking || options_.device) {
+            const std::vector<ListedDevice> devices = ListDevices();
+            // The device picked, or the first of the name, which the host takes.
+            const auto wanted = [&](std::size_t i) {
+                if (options_.deviceIndex) {
+                    return i == *options_.deviceIndex;
+                }
+                return options_.devicePath ? devices[i].path == *options_.devicePath : devices[i].name == deviceName;
+            };
+            std::size_t index = 0;
+            while (index < devices.size() && !wanted(index)) {
+                ++index;
+            }
+            if (picking && index == devices.size()) {
+                throw ProbeError(options_.devicePath ? "no capture device has the path " + Quoted(*options_.devicePath)
+                                                     : "no capture device @" + std::to_string(*options_.deviceIndex) +
+                                                           "; --list-devices lists " + std::to_string(devices.size()));
+            }
+            if (index < devices.size()) {
+                const ListedDevice& device = devices[index];
+                if (picking) {
+                    if (!device.filter) {
+                        throw ProbeError(Quoted(device.path) + ": " + device.problem);
+                    }
+                    deviceName = device.name;
+                    picked = device.filter;
+                }
+                resolved = "The device is " + device.Line(index);
+            }
+        }
 
         Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : plugin) +
                 " and calling Tama::InitTamaDll");
@@ -160,18 +209,26 @@ public:
         }
 
         Heading("Adding the source filter to the graph");
-        // The stand-in takes the device's name in the host's lookup, which
-        // finds it first; the device is looked up before, as the host would.
-        std::optional<TracedDevice> stand;
-        if (options_.trace) {
-            if (ComPtr<IBaseFilter> device = KCVsCaptureDevices::Find(deviceName)) {
-                if (traced_) {
-                    traced_->SetRecording(false);
-                    traced_ = nullptr;
-                }
-                stand.emplace(deviceName, device.Get(), standInCalls_);
-                standIn_ = true;
+        if (!resolved.empty()) {
+            Heading(resolved);
+        }
+        // The device is looked up as the host would look it up, unless it was
+        // picked; the stand-in then takes its name in the host's lookup.
+        ComPtr<IBaseFilter> device = picked;
+        if (!device && options_.trace) {
+            device = KCVsCaptureDevices::Find(deviceName);
+        }
+        if (device && options_.trace) {
+            if (traced_) {
+                traced_->SetRecording(false);
+                traced_ = nullptr;
             }
+            device = TracingFilter::Wrap(device.Get(), standInCalls_);
+            standIn_ = true;
+        }
+        std::optional<InProcessDevice> stand;
+        if (device) {
+            stand.emplace(deviceName, std::move(device));
         }
         if (!traced_ && !standIn_) {
             Heading("The card is not traced: its driver's calls are not shown (--trace shows them)");
@@ -214,7 +271,7 @@ public:
         graph.Reset();
 #endif
         // Left on the stand-in: the probe's own and the lookup's.
-        const ULONG kept = stand ? TracingFilter::References(stand->filter.Get()) - 2 : 0;
+        const ULONG kept = standIn_ ? TracingFilter::References(stand->filter.Get()) - 2 : 0;
         stand.reset();
         Flush();
         const ULONG held = traced_ ? traced_->References() - 1 : kept;
@@ -272,6 +329,23 @@ private:
 
 } // namespace
 
+// Every device a host could find, one a line; natively, the simulated cards.
+void ListAll(const ProbeOptions& options, std::ostream& out)
+{
+#ifdef _WIN32
+    (void)options;
+    ComApartment com;
+#else
+    SimulatedDevice tamaro(3, options);
+    SimulatedDevice davuvuri(4, options);
+#endif
+    out << "# Video capture devices\n";
+    const std::vector<ListedDevice> devices = ListDevices();
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        out << devices[i].Line(i) << '\n';
+    }
+}
+
 int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     ProbeOptions options;
@@ -286,6 +360,10 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
         return 0;
     }
     try {
+        if (options.listDevices) {
+            ListAll(options, out);
+            return 0;
+        }
         Run(options, out)();
     } catch (const std::exception& e) {
         out.flush();

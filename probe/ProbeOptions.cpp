@@ -77,6 +77,9 @@ const char* ProbeOptions::Usage()
            "  --card tamaro|davuvuri   the card: type code 3 or 4 (default: davuvuri)\n"
            "  --device NAME            the capture device, found by its friendly name as the host\n"
            "                           finds it (default: the simulated card)\n"
+           "  --device @N              the N-th device --list-devices lists\n"
+           "  --device-path PATH       the device with that path (of two with the same name)\n"
+           "  --list-devices           list the video capture devices and the cards they fit\n"
            "  --trace                  show every call that reaches the device, through a recording\n"
            "                           stand-in for its filter (always on for the simulated card)\n"
            "  --standard N             the record's video standard (default: 1)\n"
@@ -113,7 +116,15 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
                  Refuse("--card: no card \"" + v + "\"; tamaro or davuvuri");
              }
          }},
-        {"--device", [&](const std::string& v) { options.device = v; }},
+        {"--device",
+         [&](const std::string& v) {
+             if (v.size() > 1 && v[0] == '@' && v.find_first_not_of("0123456789", 1) == std::string::npos) {
+                 options.deviceIndex = static_cast<std::size_t>(Integer("--device", v.substr(1), 0, 1 << 20));
+             } else {
+                 options.device = v;
+             }
+         }},
+        {"--device-path", [&](const std::string& v) { options.devicePath = v; }},
         {"--standard", [&](const std::string& v) { options.record.standard = Int32("--standard", v); }},
         {"--frame-size", [&](const std::string& v) { options.record.frameSize = Int32("--frame-size", v); }},
         {"--device-string", [&](const std::string& v) { options.record.deviceString = v; }},
@@ -197,6 +208,8 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
             options.apply = false;
         } else if (argument == "--trace") {
             options.trace = true;
+        } else if (argument == "--list-devices") {
+            options.listDevices = true;
         } else if (const auto found = withValue.find(argument); found != withValue.end()) {
             if (i + 1 == arguments.size()) {
                 Refuse(argument + " needs a value");
@@ -205,6 +218,9 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
         } else {
             Refuse("unknown option \"" + argument + "\"");
         }
+    }
+    if ((options.device ? 1 : 0) + (options.deviceIndex ? 1 : 0) + (options.devicePath ? 1 : 0) > 1) {
+        Refuse("--device and --device-path name one device; give one of them");
     }
     return options;
 }

@@ -14,7 +14,10 @@
 struct ProbeOptions {
     std::string plugin; // empty: the plug-in beside the probe
     int typeCode = 4;
-    std::optional<std::string> device; // empty: the simulated card of the chosen kind
+    std::optional<std::string> device;      // empty: the simulated card of the chosen kind
+    std::optional<std::size_t> deviceIndex; // --device @N: the N-th of --list-devices
+    std::optional<std::string> devicePath;  // --device-path: the one with that path
+    bool listDevices = false;
     KCVsVideoSettings record;
     bool apply = true;
     bool trace = false; // through the recording stand-in, for any device

@@ -22,6 +22,7 @@
 
 using testing::Contains;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 
 namespace {
@@ -295,6 +296,13 @@ protected:
         return names;
     }
 
+    // The output without the line that says which device a name resolved to.
+    static std::string WithoutResolution(const std::string& out)
+    {
+        const std::size_t at = out.find("# The device is ");
+        return at == std::string::npos ? out : out.substr(0, at) + out.substr(out.find('\n', at) + 1);
+    }
+
     HMODULE server = nullptr;
 };
 
@@ -305,15 +313,39 @@ TEST_F(RegisteredCardTest, EnumeratorListsBothCards)
 
 TEST_F(RegisteredCardTest, DrivenByNameItAnswersAsTheSimulatedCardDoes)
 {
-    const Output registered = Probe({"--device", "Simulated Tamaro Davuvuri", "--trace", "--compressed", "--standard",
-                                     "2", "--device-string", "5 -3 120"});
-    EXPECT_EQ(registered.status, 0) << registered.err;
-    EXPECT_EQ(registered.out, Golden());
-
     const Lines tamaro = {"--card", "tamaro", "--frame-size", "1", "--device-string", "7 x 9"};
     Lines byName = tamaro;
     byName.insert(byName.end(), {"--device", "Simulated Tamaro", "--trace"});
-    EXPECT_EQ(Probe(byName).out, Probe(tamaro).out);
+    EXPECT_EQ(WithoutResolution(Probe(byName).out), Probe(tamaro).out);
+}
+
+TEST_F(RegisteredCardTest, ListedWithTheirInterfacesAndDrivenByPlaceAndPath)
+{
+    const Output list = Probe({"--list-devices"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    const std::string category = "@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\";
+    EXPECT_THAT(list.out, HasSubstr(" name=\"Simulated Tamaro\" path=\"" + category +
+                                    "Simulated Tamaro\" control=yes encoder=no card=\"3 Tamaro\""));
+    const std::string davuvuri = " name=\"Simulated Tamaro Davuvuri\" path=\"" + category +
+                                 "Simulated Tamaro Davuvuri\" control=yes encoder=yes card=\"4 Tamaro Davuvuri\"";
+    const std::size_t line = list.out.find(davuvuri);
+    ASSERT_NE(line, std::string::npos) << list.out;
+    const std::size_t at = list.out.rfind('@', line);
+    const std::string index = list.out.substr(at, line - at);
+
+    // What the by-name run prints, with the device it resolved to.
+    std::string expected = Golden();
+    const std::string adding = "# Adding the source filter to the graph\n";
+    expected.insert(expected.find(adding) + adding.size(), "# The device is " + index + davuvuri + "\n");
+    for (const Lines& pick : {Lines{"--device", index}, Lines{"--device-path", category + "Simulated Tamaro Davuvuri"},
+                              Lines{"--device", "Simulated Tamaro Davuvuri"}}) {
+        Lines arguments = pick;
+        arguments.insert(arguments.end(),
+                         {"--trace", "--compressed", "--standard", "2", "--device-string", "5 -3 120"});
+        const Output run = Probe(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, expected) << pick[1];
+    }
 }
 
 TEST_F(RegisteredCardTest, AnswersAsItsSettingsInTheRegistrySay)
@@ -334,9 +366,41 @@ TEST_F(RegisteredCardTest, AnswersAsItsSettingsInTheRegistrySay)
                            "SetGopSize=0x80004001", "--sim-rate",   "25"};
     Lines byName = {"--compressed", "--device", "Simulated Tamaro Davuvuri", "--trace"};
     const Output registered = Probe(byName);
-    EXPECT_EQ(registered.out, Probe(options).out) << "the registered card as the simulated one with the same options";
+    EXPECT_EQ(WithoutResolution(registered.out), Probe(options).out)
+        << "the registered card as the simulated one with the same options";
     EXPECT_THAT(registered.out, HasSubstr("encoder.SetGopSize(10) -> 0x80004001"));
     EXPECT_THAT(registered.out, HasSubstr("IsDeviceOk = false"));
+}
+#endif
+
+#ifndef _WIN32
+TEST(ProbeTest, ListsTheSimulatedCardsAndTheCardsTheyFit)
+{
+    const Output run = Probe({"--list-devices"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "# Video capture devices\n"
+                       "@0 name=\"Simulated Tamaro\" path=\"in-process:Simulated Tamaro\" control=yes encoder=no "
+                       "card=\"3 Tamaro\"\n"
+                       "@1 name=\"Simulated Tamaro Davuvuri\" path=\"in-process:Simulated Tamaro Davuvuri\" "
+                       "control=yes encoder=yes card=\"4 Tamaro Davuvuri\"\n");
+}
+
+TEST(ProbeTest, PicksADeviceByItsPlaceOrItsPath)
+{
+    for (const Lines& pick :
+         {Lines{"--device", "@1"}, Lines{"--device-path", "in-process:Simulated Tamaro Davuvuri"}}) {
+        Lines arguments = pick;
+        arguments.insert(arguments.end(),
+                         {"--trace", "--compressed", "--standard", "2", "--device-string", "5 -3 120"});
+        const Output run = Probe(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.Section("Adding"), IsEmpty());
+        EXPECT_THAT(run.out, HasSubstr("# The device is @1 name=\"Simulated Tamaro Davuvuri\""));
+        EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetGopSize(10)"));
+    }
+    const Output tamaro = Probe({"--device", "@0", "--card", "tamaro", "--trace"});
+    EXPECT_THAT(tamaro.out, HasSubstr("# The device is @0 name=\"Simulated Tamaro\""));
+    EXPECT_THAT(tamaro.Section("Getting"), testing::ElementsAre("filter.QueryInterface(ICaptureCardControl)"));
 }
 #endif
 
@@ -386,6 +450,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"SilentSetter", {"--sim-silent", "SetRate"}, 2, "SetRate writes no value"},
         BadInput{"UnknownInterface", {"--sim-without", "filter"}, 2, "no interface \"filter\""},
         BadInput{"NoSuchDevice", {"--device", "Tamaro Card 7"}, 1, "no capture device is named \"Tamaro Card 7\""},
+        BadInput{"NoDeviceAtIndex", {"--device", "@9"}, 1, "no capture device @9; --list-devices lists"},
+        BadInput{"NoDeviceAtPath", {"--device-path", "nowhere"}, 1, "no capture device has the path \"nowhere\""},
+        BadInput{"TwoDevices", {"--device", "@0", "--device-path", "x"}, 2, "give one of them"},
         BadInput{"PluginDoesNotLoad", {"--plugin", "no-such-plugin.dll"}, 1, "cannot load the plug-in"},
         BadInput{"PluginWithoutEntry",
                  {"--plugin", TAMA_HOST_LIBRARY},

@@ -1,0 +1,124 @@
+#include "DeviceList.h"
+
+#include "KCVsCaptureDevices.h"
+#include "SimIdentifiers.h"
+
+#ifdef _WIN32
+#include <dshow.h>
+#endif
+
+#include <cstdio>
+
+namespace {
+
+// Which card interfaces the filter offers; the references go back at once.
+void Probe(ListedDevice& device)
+{
+    for (const auto& [iid, offered] :
+         {std::make_pair(kSimControlIid, &device.control), std::make_pair(kSimEncoderIid, &device.encoder)}) {
+        *offered = static_cast<bool>(ComPtr<IUnknown>::Query(device.filter.Get(), iid));
+    }
+}
+
+#ifdef _WIN32
+std::string Narrow(const wchar_t* text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return {};
+    }
+    std::string narrow(static_cast<std::size_t>(size - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
+
+std::string FriendlyName(IMoniker* moniker)
+{
+    ComPtr<IPropertyBag> properties;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
+                                      reinterpret_cast<void**>(properties.Receive())))) {
+        return {};
+    }
+    VARIANT name;
+    VariantInit(&name);
+    std::string text;
+    if (SUCCEEDED(properties->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
+        text = Narrow(name.bstrVal);
+    }
+    VariantClear(&name);
+    return text;
+}
+
+void AddSystemDevices(std::vector<ListedDevice>& devices)
+{
+    ComPtr<ICreateDevEnum> enumerator;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                reinterpret_cast<void**>(enumerator.Receive())))) {
+        return;
+    }
+    ComPtr<IEnumMoniker> monikers;
+    // S_FALSE: the category is empty, and no enumerator is handed out.
+    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
+        return;
+    }
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
+        ListedDevice device;
+        device.name = FriendlyName(moniker.Get());
+        LPOLESTR path = nullptr;
+        if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &path)) && path) {
+            device.path = Narrow(path);
+            CoTaskMemFree(path);
+        }
+        const HRESULT bound =
+            moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(device.filter.Receive()));
+        if (FAILED(bound) || !device.filter) {
+            device.filter.Reset();
+            char result[16];
+            std::snprintf(result, sizeof result, "0x%08lX",
+                          static_cast<unsigned long>(static_cast<DWORD>(FAILED(bound) ? bound : E_POINTER)));
+            device.problem = std::string("its filter cannot be created (") + result + ")";
+        } else {
+            Probe(device);
+        }
+        devices.push_back(std::move(device));
+    }
+}
+#endif
+
+} // namespace
+
+std::string ListedDevice::Card() const
+{
+    if (!control) {
+        return "no Tamaro card";
+    }
+    return encoder ? "4 Tamaro Davuvuri" : "3 Tamaro";
+}
+
+std::string ListedDevice::Line(std::size_t index) const
+{
+    std::string line = "@" + std::to_string(index) + " name=\"" + name + "\" path=\"" + path + "\"";
+    if (!filter) {
+        return line + " problem=\"" + problem + "\"";
+    }
+    return line + " control=" + (control ? "yes" : "no") + " encoder=" + (encoder ? "yes" : "no") + " card=\"" +
+           Card() + "\"";
+}
+
+std::vector<ListedDevice> ListDevices()
+{
+    std::vector<ListedDevice> devices;
+#ifdef _WIN32
+    AddSystemDevices(devices);
+#endif
+    for (const std::string& name : KCVsCaptureDevices::Registered()) {
+        ListedDevice device;
+        device.name = name;
+        device.path = "in-process:" + name;
+        device.filter = KCVsCaptureDevices::Find(name);
+        Probe(device);
+        devices.push_back(std::move(device));
+    }
+    return devices;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ComPtr.h"
+
+#include <strmif.h>
+
+#include <string>
+#include <vector>
+
+// A video capture device as a host could find it.
+struct ListedDevice {
+    std::string name;           // the friendly name, which the host looks up
+    std::string path;           // the moniker's display name; "in-process:NAME" for a registered filter
+    ComPtr<IBaseFilter> filter; // null when it could not be made
+    std::string problem;        // why not
+    bool control = false;       // its filter offers ICaptureCardControl
+    bool encoder = false;       // and ICaptureCardEncoder
+
+    // The card it fits: "3 Tamaro", "4 Tamaro Davuvuri" or "no Tamaro card".
+    std::string Card() const;
+    // One line: "@N name=\"...\" path=\"...\" control=yes encoder=no card=\"3 Tamaro\"".
+    std::string Line(std::size_t index) const;
+};
+
+// The system's video capture devices in the system device enumerator's order
+// (Windows), then the filters registered in the host's lookup.
+std::vector<ListedDevice> ListDevices();
