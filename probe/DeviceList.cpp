@@ -32,21 +32,30 @@ std::string Narrow(const wchar_t* text)
     return narrow;
 }
 
-std::string FriendlyName(IMoniker* moniker)
+// A text property of the device's registration, or nothing.
+std::wstring Property(IMoniker* moniker, const wchar_t* property)
 {
     ComPtr<IPropertyBag> properties;
     if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
                                       reinterpret_cast<void**>(properties.Receive())))) {
         return {};
     }
-    VARIANT name;
-    VariantInit(&name);
-    std::string text;
-    if (SUCCEEDED(properties->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
-        text = Narrow(name.bstrVal);
+    VARIANT value;
+    VariantInit(&value);
+    std::wstring text;
+    if (SUCCEEDED(properties->Read(property, &value, nullptr)) && value.vt == VT_BSTR) {
+        text = value.bstrVal;
     }
-    VariantClear(&name);
+    VariantClear(&value);
     return text;
+}
+
+// Whether the device is one of TamaroSimCard.dll's, by the class it names.
+bool IsSimulatedClass(const std::wstring& text)
+{
+    CLSID clsid;
+    return !text.empty() && SUCCEEDED(CLSIDFromString(text.c_str(), &clsid)) &&
+           (clsid == kSimTamaroClass || clsid == kSimDavuvuriClass);
 }
 
 void AddSystemDevices(std::vector<ListedDevice>& devices)
@@ -64,7 +73,8 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
         ListedDevice device;
-        device.name = FriendlyName(moniker.Get());
+        device.name = Narrow(Property(moniker.Get(), L"FriendlyName").c_str());
+        device.simulated = IsSimulatedClass(Property(moniker.Get(), L"CLSID"));
         LPOLESTR path = nullptr;
         if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &path)) && path) {
             device.path = Narrow(path);
@@ -116,6 +126,7 @@ std::vector<ListedDevice> ListDevices()
         ListedDevice device;
         device.name = name;
         device.path = "in-process:" + name;
+        device.simulated = true;
         device.filter = KCVsCaptureDevices::Find(name);
         Probe(device);
         devices.push_back(std::move(device));

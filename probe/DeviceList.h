@@ -15,6 +15,7 @@ struct ListedDevice {
     std::string problem;        // why not
     bool control = false;       // its filter offers ICaptureCardControl
     bool encoder = false;       // and ICaptureCardEncoder
+    bool simulated = false;     // a simulated card, in-process or registered from TamaroSimCard.dll
 
     // The card it fits: "3 Tamaro", "4 Tamaro Davuvuri" or "no Tamaro card".
     std::string Card() const;

@@ -138,6 +138,7 @@ public:
 #endif
         std::string deviceName = options_.device.value_or(SimulatedName(options_.typeCode));
         std::string resolved;
+        bool simulatedDevice = false;
         ComPtr<IBaseFilter> picked;
         WriteRegistry();
 
@@ -181,6 +182,7 @@ public:
                     picked = device.filter;
                 }
                 resolved = "The device is " + device.Line(index);
+                simulatedDevice = device.simulated;
             }
         }
 
@@ -214,11 +216,13 @@ public:
         }
         // The device is looked up as the host would look it up, unless it was
         // picked; the stand-in then takes its name in the host's lookup.
+        // A simulated card is always traced, registered or not.
+        const bool trace = options_.trace || simulatedDevice;
         ComPtr<IBaseFilter> device = picked;
-        if (!device && options_.trace) {
+        if (!device && trace) {
             device = KCVsCaptureDevices::Find(deviceName);
         }
-        if (device && options_.trace) {
+        if (device && trace) {
             if (traced_) {
                 traced_->SetRecording(false);
                 traced_ = nullptr;

@@ -2,6 +2,7 @@
 // as two video capture devices the way capture drivers register, so that a
 // host reaches it through the system device enumerator and COM activation as
 // it reaches a real card.
+#include "SimIdentifiers.h"
 #include "SimulatedCard.h"
 
 #include <dshow.h>
@@ -13,11 +14,6 @@
 
 namespace {
 
-// {6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C301}
-constexpr CLSID kTamaroClass = {0x6B1E2F40, 0x3C7D, 0x4E2A, {0x9F, 0x51, 0x2D, 0x8B, 0x7A, 0x10, 0xC3, 0x01}};
-// {6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C302}
-constexpr CLSID kDavuvuriClass = {0x6B1E2F40, 0x3C7D, 0x4E2A, {0x9F, 0x51, 0x2D, 0x8B, 0x7A, 0x10, 0xC3, 0x02}};
-
 struct Device {
     const CLSID& clsid;
     const wchar_t* name;
@@ -25,8 +21,8 @@ struct Device {
 };
 
 const Device kDevices[] = {
-    {kTamaroClass, L"Simulated Tamaro", false},
-    {kDavuvuriClass, L"Simulated Tamaro Davuvuri", true},
+    {kSimTamaroClass, L"Simulated Tamaro", false},
+    {kSimDavuvuriClass, L"Simulated Tamaro Davuvuri", true},
 };
 
 // Where a user tells a registered card how to answer, per friendly name.

@@ -337,11 +337,12 @@ TEST_F(RegisteredCardTest, ListedWithTheirInterfacesAndDrivenByPlaceAndPath)
     std::string expected = Golden();
     const std::string adding = "# Adding the source filter to the graph\n";
     expected.insert(expected.find(adding) + adding.size(), "# The device is " + index + davuvuri + "\n");
-    for (const Lines& pick : {Lines{"--device", index}, Lines{"--device-path", category + "Simulated Tamaro Davuvuri"},
+    // A registered simulated card is traced without being asked.
+    for (const Lines& pick : {Lines{"--device", index, "--trace"},
+                              Lines{"--device-path", category + "Simulated Tamaro Davuvuri", "--trace"},
                               Lines{"--device", "Simulated Tamaro Davuvuri"}}) {
         Lines arguments = pick;
-        arguments.insert(arguments.end(),
-                         {"--trace", "--compressed", "--standard", "2", "--device-string", "5 -3 120"});
+        arguments.insert(arguments.end(), {"--compressed", "--standard", "2", "--device-string", "5 -3 120"});
         const Output run = Probe(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected) << pick[1];
