@@ -16,12 +16,15 @@ namespace {
 constexpr const char* kEntry = "_ZN4Tama11InitTamaDllEv";
 
 #ifdef _WIN32
-std::string LastError()
+// The system's reason in full; a message that names the file ("Bad EXE format
+// for %1") gets the path in its place.
+std::string LastError(const std::string& path)
 {
     char* text = nullptr;
     const DWORD error = GetLastError();
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(path.c_str()), 0, 0, 0, 0, 0, 0, 0, 0};
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
+                   error, 0, reinterpret_cast<char*>(&text), 0, reinterpret_cast<va_list*>(arguments));
     std::string message = text ? text : "error " + std::to_string(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
@@ -38,7 +41,7 @@ PluginLibrary::PluginLibrary(const std::string& path)
 #ifdef _WIN32
     HMODULE module = LoadLibraryA(path.c_str());
     if (!module) {
-        throw ProbeError("cannot load the plug-in " + path + ": " + LastError());
+        throw ProbeError("cannot load the plug-in " + path + ": " + LastError(path));
     }
     handle_ = module;
     entry_ = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(module, kEntry)));

@@ -117,7 +117,9 @@ class Run {
 public:
     Run(const ProbeOptions& options, std::ostream& out) : options_(options), out_(out) {}
 
-    void operator()()
+    // True when the card reported a failure: a call that failed, an
+    // interface it withholds, or a status other than OK.
+    bool operator()()
     {
         const std::string plugin = options_.plugin.empty() ? PluginLibrary::BesideProgram() : options_.plugin;
         // A device named on the command line is looked up as the host looks it
@@ -282,6 +284,7 @@ public:
         if (held != 0) {
             throw ProbeError("the card still holds " + std::to_string(held) + " reference(s) from the plug-in");
         }
+        return failed_ || !ok;
     }
 
     ~Run() { DeleteRegistry(); }
@@ -293,14 +296,18 @@ private:
     // What reached the card since the last look.
     void Flush()
     {
+        const auto print = [this](const std::string& call) {
+            out_ << call << '\n';
+            failed_ = failed_ || SimTrace::Failed(call);
+        };
         if (traced_) {
             for (const auto& call : traced_->Calls()) {
-                out_ << call << '\n';
+                print(call);
             }
             traced_->ClearCalls();
         }
         for (const auto& call : standInCalls_) {
-            out_ << call << '\n';
+            print(call);
         }
         standInCalls_.clear();
     }
@@ -328,6 +335,7 @@ private:
     std::ostream& out_;
     SimulatedCard* traced_ = nullptr;
     bool standIn_ = false;
+    bool failed_ = false;
     std::vector<std::string> standInCalls_;
 };
 
@@ -368,7 +376,9 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
             ListAll(options, out);
             return 0;
         }
-        Run(options, out)();
+        if (Run(options, out)()) {
+            return 3;
+        }
     } catch (const std::exception& e) {
         out.flush();
         err << "tamaro-probe: " << e.what() << '\n';

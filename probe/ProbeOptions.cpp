@@ -98,7 +98,12 @@ const char* ProbeOptions::Usage()
            "  --sim-silent METHOD      METHOD writes no out-value\n"
            "  --sim-without control|encoder   the filter does not offer that interface\n"
            "Results are in decimal or 0x hex; --sim-fail, --sim-silent and --sim-without\n"
-           "may be given more than once.\n";
+           "may be given more than once.\n"
+           "\n"
+           "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
+           "the run went through but the card reported a failure (a failed call, an\n"
+           "interface its filter withholds, a status other than OK); 1 when it could not\n"
+           "run (the plug-in, the device); 2 for a command line it cannot act on.\n";
 }
 
 ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 std::string SimTrace::Text(int value) { return std::to_string(value); }
@@ -49,4 +50,14 @@ std::string SimTrace::Result(HRESULT result)
     char text[16];
     std::snprintf(text, sizeof text, " -> 0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
     return text;
+}
+
+bool SimTrace::Failed(const std::string& line)
+{
+    const std::size_t at = line.rfind(" -> 0x");
+    if (at == std::string::npos || line.size() != at + 6 + 8) {
+        return false;
+    }
+    const unsigned long code = std::strtoul(line.c_str() + at + 6, nullptr, 16);
+    return FAILED(static_cast<HRESULT>(static_cast<DWORD>(code)));
 }

@@ -15,6 +15,8 @@ public:
     static std::string Text(double value);
     static std::string Text(const GUID& value);
     static std::string Result(HRESULT result);
+    // Whether a line ends in a failure code, as Result writes it.
+    static bool Failed(const std::string& line);
 
     // One call as a line: "control.SetFrameSize(4, 704, 480)".
     template <class... Args>

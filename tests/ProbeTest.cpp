@@ -86,6 +86,7 @@ struct OptionCase {
     const char* section; // the heading the lines are under
     Lines present;       // lines that the option brings, in this order
     Lines absent;        // lines that it takes away from the whole output
+    int status = 0;      // 3 where the card reports a failure
 };
 
 class ProbeOptionTest : public testing::TestWithParam<OptionCase> {};
@@ -94,7 +95,7 @@ TEST_P(ProbeOptionTest, ReachesTheCard)
 {
     const OptionCase& c = GetParam();
     const Output run = Probe(c.arguments);
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, c.status) << run.err;
     const Lines section = run.Section(c.section);
     auto at = section.begin();
     for (const std::string& line : c.present) {
@@ -141,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--sim-status", "1"},
                    "Reading the configuration back",
                    {"control.GetStatus() -> 0x00000001", "IsDeviceOk = false"},
-                   {}},
+                   {},
+                   3},
         OptionCase{"SimParams",
                    {"--no-apply", "--sim-params", "5,-3,120"},
                    "Reading the configuration back",
@@ -151,17 +153,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--compressed", "--sim-fail", "SetSubtype"},
                    "Applying",
                    {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"},
-                   {"encoder.SetEncoding(1)"}},
+                   {"encoder.SetEncoding(1)"},
+                   3},
         OptionCase{"SimFailHexResult",
                    {"--compressed", "--sim-fail", "SetEncoding=0x80004001"},
                    "Applying",
                    {"encoder.SetEncoding(1) -> 0x80004001"},
-                   {}},
+                   {},
+                   3},
         OptionCase{"SimFailDecimalResult",
                    {"--compressed", "--sim-fail", "SetGopSize=-2147467259"},
                    "Applying",
                    {"encoder.SetGopSize(10) -> 0x80004005"},
-                   {"encoder.SetQuality(85)"}},
+                   {"encoder.SetQuality(85)"},
+                   3},
         OptionCase{"SimSilent",
                    {"--frame-size", "3", "--sim-silent", "GetRate"},
                    "Reading the configuration back",
@@ -171,13 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--compressed", "--sim-without", "encoder"},
                    "Getting the configuration",
                    {"filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"},
-                   {"encoder.SetEncoding(1)", "encoder.Release()"}},
+                   {"encoder.SetEncoding(1)", "encoder.Release()"},
+                   3},
         OptionCase{"SimWithoutControl",
                    {"--device-string", "1 2 3", "--sim-without", "control"},
                    "Reading the configuration back",
                    {"IsDeviceOk = false", "GetFrameRate = -1",
                     "GetVideoSettings = standard 1, frameSize 0, compressed false, deviceString \"1 2 3\""},
-                   {"control.SetStandard(0, 0)", "control.GetStatus()", "control.Release()"}}),
+                   {"control.SetStandard(0, 0)", "control.GetStatus()", "control.Release()"},
+                   3}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 // The recording stand-in between the plug-in and a card must be invisible:
