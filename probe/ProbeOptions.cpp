@@ -2,8 +2,10 @@
 
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeError.h"
+#include "SimTrace.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -35,9 +37,12 @@ int Int32(const std::string& option, const std::string& text)
     return static_cast<int>(Integer(option, text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// An HRESULT in decimal, signed or not, or in 0x hex.
+// An HRESULT in decimal, signed or not, in 0x hex, or by name (E_FAIL).
 HRESULT Result(const std::string& option, const std::string& text)
 {
+    if (const auto named = SimTrace::Named(text)) {
+        return *named;
+    }
     const long long value = Integer(option, text, std::numeric_limits<int>::min(), 0xFFFFFFFFLL);
     return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
@@ -48,6 +53,9 @@ double Real(const std::string& option, const std::string& text)
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0') {
         Refuse(option + ": \"" + text + "\" is not a number");
+    }
+    if (!std::isfinite(value)) {
+        Refuse(option + ": " + text + " is not a finite number");
     }
     return value;
 }
@@ -74,7 +82,7 @@ const char* ProbeOptions::Usage()
            "settings record and reads it back, showing every call that reaches the card.\n"
            "\n"
            "  --plugin PATH            the plug-in library (default: the one beside the probe)\n"
-           "  --card tamaro|davuvuri   the card: type code 3 or 4 (default: davuvuri)\n"
+           "  --card tamaro|davuvuri   the card, or its type code 3 or 4 (default: davuvuri)\n"
            "  --device NAME            the capture device, found by its friendly name as the host\n"
            "                           finds it (default: the simulated card)\n"
            "  --device @N              the N-th device --list-devices lists\n"
@@ -97,7 +105,8 @@ const char* ProbeOptions::Usage()
            "  --sim-fail METHOD[=HR]   METHOD answers HR (default: E_FAIL, 0x80004005)\n"
            "  --sim-silent METHOD      METHOD writes no out-value\n"
            "  --sim-without control|encoder   the filter does not offer that interface\n"
-           "Results are in decimal or 0x hex; --sim-fail, --sim-silent and --sim-without\n"
+           "Results are in decimal, in 0x hex, or by name (S_FALSE, E_FAIL, E_NOTIMPL,\n"
+           "E_NOINTERFACE, E_POINTER, E_INVALIDARG, ...); --sim-fail, --sim-silent and --sim-without\n"
            "may be given more than once.\n"
            "\n"
            "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
@@ -114,12 +123,12 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
         {"--plugin", [&](const std::string& v) { options.plugin = v; }},
         {"--card",
          [&](const std::string& v) {
-             if (v == "tamaro") {
+             if (v == "tamaro" || v == "3") {
                  options.typeCode = 3;
-             } else if (v == "davuvuri") {
+             } else if (v == "davuvuri" || v == "4") {
                  options.typeCode = 4;
              } else {
-                 Refuse("--card: no card \"" + v + "\"; tamaro or davuvuri");
+                 Refuse("--card: no card \"" + v + "\"; tamaro (3) or davuvuri (4)");
              }
          }},
         {"--device",

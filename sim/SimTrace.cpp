@@ -7,6 +7,32 @@
 #include <cstdlib>
 #include <iterator>
 
+namespace {
+
+// The common COM codes by name, for people who know them that way.
+struct NamedCode {
+    DWORD code;
+    const char* name;
+};
+constexpr NamedCode kNames[] = {
+    {0x00000000, "S_OK"},          {0x00000001, "S_FALSE"},       {0x80004001, "E_NOTIMPL"},
+    {0x80004002, "E_NOINTERFACE"}, {0x80004003, "E_POINTER"},     {0x80004004, "E_ABORT"},
+    {0x80004005, "E_FAIL"},        {0x8000FFFF, "E_UNEXPECTED"},  {0x80070005, "E_ACCESSDENIED"},
+    {0x80070006, "E_HANDLE"},      {0x8007000E, "E_OUTOFMEMORY"}, {0x80070057, "E_INVALIDARG"},
+};
+
+} // namespace
+
+std::optional<HRESULT> SimTrace::Named(std::string_view name)
+{
+    for (const auto& named : kNames) {
+        if (name == named.name) {
+            return static_cast<HRESULT>(named.code);
+        }
+    }
+    return std::nullopt;
+}
+
 std::string SimTrace::Text(int value) { return std::to_string(value); }
 
 std::string SimTrace::Text(DWORD value) { return std::to_string(value); }
@@ -47,15 +73,22 @@ std::string SimTrace::Result(HRESULT result)
     if (result == S_OK) {
         return {};
     }
+    const auto code = static_cast<DWORD>(result);
     char text[16];
-    std::snprintf(text, sizeof text, " -> 0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
-    return text;
+    std::snprintf(text, sizeof text, " -> 0x%08lX", static_cast<unsigned long>(code));
+    std::string line = text;
+    for (const NamedCode& named : kNames) {
+        if (named.code == code) {
+            line = line + ' ' + named.name;
+        }
+    }
+    return line;
 }
 
 bool SimTrace::Failed(const std::string& line)
 {
     const std::size_t at = line.rfind(" -> 0x");
-    if (at == std::string::npos || line.size() != at + 6 + 8) {
+    if (at == std::string::npos || line.size() < at + 6 + 8) {
         return false;
     }
     const unsigned long code = std::strtoul(line.c_str() + at + 6, nullptr, 16);

@@ -23,7 +23,7 @@
 // every call S_OK unless told otherwise, keeps what it is set to, and records
 // every call a driver would see, in order, one line each:
 //   control.SetFrameSize(4, 704, 480)
-//   encoder.SetGopSize(10) -> 0x80004005
+//   encoder.SetGopSize(10) -> 0x80004005 E_FAIL
 //   filter.QueryInterface(ICaptureCardControl)
 // It knows nothing of what its caller should do with it.
 //

@@ -77,7 +77,7 @@ TEST_P(EitherCardTest, FrameRateIsFixedUnderStandardTwoButTheCardIsStillAsked)
     device.card.Silence(SimMethod::GetRate);
     device.card.ClearCalls();
     EXPECT_EQ(configuration->GetFrameRate(), 29.97);
-    EXPECT_THAT(CardCalls(), ElementsAre("control.GetRate() -> 0x80004005"));
+    EXPECT_THAT(CardCalls(), ElementsAre("control.GetRate() -> 0x80004005 E_FAIL"));
     EXPECT_EQ(configuration->GetMicrosPerFrame(), 33367);
 }
 

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"SimStatus",
                    {"--sim-status", "1"},
                    "Reading the configuration back",
-                   {"control.GetStatus() -> 0x00000001", "IsDeviceOk = false"},
+                   {"control.GetStatus() -> 0x00000001 S_FALSE", "IsDeviceOk = false"},
                    {},
                    3},
         OptionCase{"SimParams",
@@ -152,19 +152,30 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"SimFailByName",
                    {"--compressed", "--sim-fail", "SetSubtype"},
                    "Applying",
-                   {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005"},
+                   {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005 E_FAIL"},
                    {"encoder.SetEncoding(1)"},
                    3},
         OptionCase{"SimFailHexResult",
                    {"--compressed", "--sim-fail", "SetEncoding=0x80004001"},
                    "Applying",
-                   {"encoder.SetEncoding(1) -> 0x80004001"},
+                   {"encoder.SetEncoding(1) -> 0x80004001 E_NOTIMPL"},
                    {},
+                   3},
+        OptionCase{"CardByTypeCode",
+                   {"--card", "3"},
+                   "Getting the configuration",
+                   {"filter.QueryInterface(ICaptureCardControl)"},
+                   {"filter.QueryInterface(ICaptureCardEncoder)"}},
+        OptionCase{"SimFailResultByName",
+                   {"--compressed", "--sim-fail", "SetGopSize=E_NOTIMPL"},
+                   "Applying",
+                   {"encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL"},
+                   {"encoder.SetQuality(85)"},
                    3},
         OptionCase{"SimFailDecimalResult",
                    {"--compressed", "--sim-fail", "SetGopSize=-2147467259"},
                    "Applying",
-                   {"encoder.SetGopSize(10) -> 0x80004005"},
+                   {"encoder.SetGopSize(10) -> 0x80004005 E_FAIL"},
                    {"encoder.SetQuality(85)"},
                    3},
         OptionCase{"SimSilent",
@@ -175,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"SimWithoutEncoder",
                    {"--compressed", "--sim-without", "encoder"},
                    "Getting the configuration",
-                   {"filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"},
+                   {"filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002 E_NOINTERFACE"},
                    {"encoder.SetEncoding(1)", "encoder.Release()"},
                    3},
         OptionCase{"SimWithoutControl",
@@ -376,7 +387,7 @@ TEST_F(RegisteredCardTest, AnswersAsItsSettingsInTheRegistrySay)
     const Output registered = Probe(byName);
     EXPECT_EQ(WithoutResolution(registered.out), Probe(options).out)
         << "the registered card as the simulated one with the same options";
-    EXPECT_THAT(registered.out, HasSubstr("encoder.SetGopSize(10) -> 0x80004001"));
+    EXPECT_THAT(registered.out, HasSubstr("encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL"));
     EXPECT_THAT(registered.out, HasSubstr("IsDeviceOk = false"));
 }
 #endif
@@ -447,7 +458,9 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, ProbeBadInputTest,
     testing::Values(
         BadInput{"UnknownOption", {"--colour"}, 2, "unknown option \"--colour\""},
-        BadInput{"UnknownCard", {"--card", "bt848"}, 2, "--card: no card \"bt848\"; tamaro or davuvuri"},
+        BadInput{"UnknownCard", {"--card", "bt848"}, 2, "--card: no card \"bt848\"; tamaro (3) or davuvuri (4)"},
+        BadInput{"InfiniteRate", {"--sim-rate", "1e400"}, 2, "--sim-rate: 1e400 is not a finite number"},
+        BadInput{"UnknownResultName", {"--sim-fail", "SetGopSize=E_BROKEN"}, 2, "\"E_BROKEN\" is not a number"},
         BadInput{"MissingValue", {"--standard"}, 2, "--standard needs a value"},
         BadInput{"NotANumber", {"--frame-size", "3x"}, 2, "--frame-size: \"3x\" is not a number"},
         BadInput{"TooLarge", {"--standard", "2147483648"}, 2, "--standard: 2147483648 is out of range"},

@@ -2,6 +2,7 @@
 #include "SimulatedCard.h"
 #include "ComPtr.h"
 #include "MediaSubtypes.h"
+#include "SimTrace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,8 +70,8 @@ TEST(SimulatedCardTest, RecordsEveryCallInTheTraceForm)
                 ElementsAre("filter.QueryInterface(ICaptureCardControl)", "filter.QueryInterface(ICaptureCardEncoder)",
                             "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetSubtype(MEDIASUBTYPE_MP4S)",
                             "control.SetSubtype({0123ABCD-4567-89EF-FEDC-BA9876543210})", "control.SetRate(59.94)",
-                            "control.SetFrameSize(4, 704, 480)", "encoder.SetGopSize(4294967295) -> 0x80004005",
-                            "control.Unused7() -> 0x80004001", "encoder.Release()", "control.Release()"));
+                            "control.SetFrameSize(4, 704, 480)", "encoder.SetGopSize(4294967295) -> 0x80004005 E_FAIL",
+                            "control.Unused7() -> 0x80004001 E_NOTIMPL", "encoder.Release()", "control.Release()"));
     EXPECT_EQ(card.References(), 0u);
 }
 
@@ -82,7 +83,7 @@ TEST(SimulatedCardTest, WithheldInterfaceIsRefusedWithNull)
     EXPECT_EQ(card.Filter()->QueryInterface(IID_ICaptureCardEncoder, &encoder), E_NOINTERFACE);
     EXPECT_EQ(encoder, nullptr);
     EXPECT_EQ(card.References(), 0u);
-    EXPECT_THAT(card.Calls(), ElementsAre("filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002"));
+    EXPECT_THAT(card.Calls(), ElementsAre("filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002 E_NOINTERFACE"));
 }
 
 TEST(SimulatedCardTest, CountsReferencesAcrossItsInterfaces)
@@ -106,5 +107,32 @@ TEST(SimulatedCardTest, MethodsAreNamedForOptions)
     EXPECT_EQ(SimMethodNamed("setgopsize"), std::nullopt);
     EXPECT_EQ(SimMethodNamed("Release"), std::nullopt);
 }
+
+} // namespace
+
+namespace {
+
+struct ResultCase {
+    HRESULT result;
+    const char* written;
+    bool failed;
+};
+
+class TraceResultTest : public testing::TestWithParam<ResultCase> {};
+
+TEST_P(TraceResultTest, NamesTheCommonCodesAndTellsFailures)
+{
+    const std::string line = "encoder.SetGopSize(10)" + SimTrace::Result(GetParam().result);
+    EXPECT_EQ(line, std::string("encoder.SetGopSize(10)") + GetParam().written);
+    EXPECT_EQ(SimTrace::Failed(line), GetParam().failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, TraceResultTest,
+    testing::Values(ResultCase{S_OK, "", false}, ResultCase{S_FALSE, " -> 0x00000001 S_FALSE", false},
+                    ResultCase{2, " -> 0x00000002", false}, ResultCase{E_FAIL, " -> 0x80004005 E_FAIL", true},
+                    ResultCase{static_cast<HRESULT>(0x80070057u), " -> 0x80070057 E_INVALIDARG", true},
+                    ResultCase{static_cast<HRESULT>(0x8000FFFFu), " -> 0x8000FFFF E_UNEXPECTED", true},
+                    ResultCase{static_cast<HRESULT>(0xC0041234u), " -> 0xC0041234", true}));
 
 } // namespace

@@ -62,11 +62,11 @@ TEST_F(TamaroTest, FailuresDoNotStopTheSequence)
     }
     Configure()->SetVideoSettings(Record(1, 1, false, "1 2 3"));
     EXPECT_THAT(CardCalls(),
-                ElementsAre("control.SetStandard(0, 0) -> 0x80004005",
-                            "control.SetSubtype(MEDIASUBTYPE_RGB32) -> 0x80004005",
-                            "control.SetStandard(0, 0) -> 0x80004005", "control.SetFrameSize(2, 0, 0) -> 0x80004005",
-                            "control.ApplyFormat(0, 0) -> 0x80004005", "control.SetParam1(1) -> 0x80004005",
-                            "control.SetParam2(2) -> 0x80004005", "control.SetParam3(3)"));
+                ElementsAre("control.SetStandard(0, 0) -> 0x80004005 E_FAIL",
+                            "control.SetSubtype(MEDIASUBTYPE_RGB32) -> 0x80004005 E_FAIL",
+                            "control.SetStandard(0, 0) -> 0x80004005 E_FAIL", "control.SetFrameSize(2, 0, 0) -> 0x80004005 E_FAIL",
+                            "control.ApplyFormat(0, 0) -> 0x80004005 E_FAIL", "control.SetParam1(1) -> 0x80004005 E_FAIL",
+                            "control.SetParam2(2) -> 0x80004005 E_FAIL", "control.SetParam3(3)"));
 }
 
 TEST_F(TamaroTest, MediaSubtypeSucceedsForAnyNonNegativeResult)
@@ -99,7 +99,7 @@ TEST_F(TamaroTest, FrameSizeCodesMapToModesAndTheFormatDecides)
         device.card.SetResult(SimMethod::ApplyFormat, E_NOTIMPL);
         EXPECT_EQ(configuration->ApplyFrameSize(), E_NOTIMPL);
         EXPECT_THAT(CardCalls(), ElementsAre("control.SetFrameSize(" + std::to_string(c.mode) + ", 0, 0)",
-                                             "control.ApplyFormat(0, 0) -> 0x80004001"));
+                                             "control.ApplyFormat(0, 0) -> 0x80004001 E_NOTIMPL"));
         device.card.SetResult(SimMethod::ApplyFormat, S_FALSE);
         EXPECT_EQ(configuration->ApplyFrameSize(), S_FALSE);
         device.card.SetResult(SimMethod::ApplyFormat, S_OK);
