@@ -218,8 +218,9 @@ public:
         }
         // The device is looked up as the host would look it up, unless it was
         // picked; the stand-in then takes its name in the host's lookup.
-        // A simulated card is always traced, registered or not.
-        const bool trace = options_.trace || simulatedDevice;
+        // A simulated card is always traced, registered or not; the in-process
+        // one can show its own record instead.
+        const bool trace = options_.trace || simulatedDevice || (traced_ && !options_.cardRecord);
         ComPtr<IBaseFilter> device = picked;
         if (!device && trace) {
             device = KCVsCaptureDevices::Find(deviceName);

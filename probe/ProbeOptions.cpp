@@ -88,6 +88,8 @@ const char* ProbeOptions::Usage()
            "  --device @N              the N-th device --list-devices lists\n"
            "  --device-path PATH       the device with that path (of two with the same name)\n"
            "  --list-devices           list the video capture devices and the cards they fit\n"
+           "  --card-record            for the simulated card: its own record of the calls, without\n"
+           "                           the values they returned, instead of the stand-in's trace\n"
            "  --trace                  show every call that reaches the device, through a recording\n"
            "                           stand-in for its filter (always on for the simulated cards,\n"
            "                           registered or not)\n"
@@ -223,6 +225,8 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
             options.apply = false;
         } else if (argument == "--trace") {
             options.trace = true;
+        } else if (argument == "--card-record") {
+            options.cardRecord = true;
         } else if (argument == "--list-devices") {
             options.listDevices = true;
         } else if (const auto found = withValue.find(argument); found != withValue.end()) {

@@ -20,7 +20,8 @@ struct ProbeOptions {
     bool listDevices = false;
     KCVsVideoSettings record;
     bool apply = true;
-    bool trace = false; // through the recording stand-in, for any device
+    bool trace = false;      // through the recording stand-in, for any device
+    bool cardRecord = false; // the in-process card's own record instead, without the answers
     bool help = false;
 
     // The simulated card.

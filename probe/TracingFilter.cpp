@@ -28,6 +28,14 @@ struct Forwarded {
         Record(call, result);
         return result;
     }
+    // With the value the out-argument holds as the call returns: what the
+    // plug-in got back, written by the driver or left as it was.
+    template <class T>
+    HRESULT TracedOut(const std::string& call, HRESULT result, const T* out)
+    {
+        Record(out ? call + " = " + SimTrace::Text(*out) : call, result);
+        return result;
+    }
     void Record(const std::string& call, HRESULT result) { record.push_back(call + SimTrace::Result(result)); }
 
     ComPtr<IBaseFilter> filter;
@@ -61,7 +69,7 @@ struct FilterPart final : IBaseFilter {
 // Each slot forwarded to the driver's own and recorded with its result.
 #define TAMA_TRACED(via, real, name, ...)                                                                              \
     owner.Traced(SimTrace::Call(via, #name, __VA_ARGS__), owner.real->name(__VA_ARGS__))
-#define TAMA_TRACED_GET(via, real, name, out) owner.Traced(SimTrace::Call(via, #name), owner.real->name(out))
+#define TAMA_TRACED_GET(via, real, name, out) owner.TracedOut(SimTrace::Call(via, #name), owner.real->name(out), out)
 #define TAMA_TRACED_NONE(via, real, name)                                                                              \
     HRESULT STDMETHODCALLTYPE name() override { return owner.Traced(SimTrace::Call(via, #name), owner.real->name()); }
 

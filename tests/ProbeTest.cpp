@@ -161,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"encoder.SetEncoding(1) -> 0x80004001 E_NOTIMPL"},
                    {},
                    3},
+        // What the card answered: the doubled rate it then runs at, and a value a
+        // silent card leaves as the plug-in started it.
+        OptionCase{"AnswerOfTheRate",
+                   {"--standard", "2", "--frame-size", "3", "--sim-rate", "25"},
+                   "Reading the configuration back",
+                   {"control.GetRate() = 50", "GetFrameRate = 29.97"},
+                   {}},
+        OptionCase{"AnswerOfASilentCard",
+                   {"--sim-silent", "GetParam2", "--device-string", "1 2 3"},
+                   "Reading the configuration back",
+                   {"control.GetParam1() = 1", "control.GetParam2() = 0", "control.GetParam3() = 3"},
+                   {}},
         OptionCase{"CardByTypeCode",
                    {"--card", "3"},
                    "Getting the configuration",
@@ -199,17 +211,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
 // The recording stand-in between the plug-in and a card must be invisible:
-// the same calls, results and answers as the card's own record of them.
+// the same calls and results as the card's own record of them, which differs
+// only in not showing what each out-argument held as the call returned.
+Lines CallsWithoutAnswers(const std::string& out)
+{
+    Lines lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t answer = line.find(") = ");
+        if (answer != std::string::npos) {
+            const std::size_t end = line.find(" -> ", answer);
+            line.erase(answer + 1, end == std::string::npos ? std::string::npos : end - answer - 1);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 class ProbeStandInTest : public testing::TestWithParam<Lines> {};
 
 TEST_P(ProbeStandInTest, TracesWhatTheCardItselfRecords)
 {
-    const Output own = Probe(GetParam());
-    Lines traced = GetParam();
-    traced.push_back("--trace");
-    const Output through = Probe(traced);
-    EXPECT_EQ(through.status, own.status) << through.err;
-    EXPECT_EQ(through.out, own.out);
+    Lines own = GetParam();
+    own.push_back("--card-record");
+    const Output record = Probe(own);
+    const Output traced = Probe(GetParam());
+    EXPECT_EQ(traced.status, record.status) << traced.err;
+    EXPECT_EQ(CallsWithoutAnswers(traced.out), CallsWithoutAnswers(record.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ProbeStandInTest,
