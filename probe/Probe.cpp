@@ -3,6 +3,7 @@
 #include "ComPtr.h"
 #include "DeviceList.h"
 #include "KCGenRegistry.h"
+#include "KCTamaDeviceString.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "KCVsFactorySource.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace {
 
@@ -115,7 +117,11 @@ struct ComApartment {
 
 class Run {
 public:
-    Run(const ProbeOptions& options, std::ostream& out) : options_(options), out_(out) {}
+    // Notes go to notes: what surprises people, one line each.
+    Run(const ProbeOptions& options, std::ostream& out, std::vector<std::string>& notes)
+        : options_(options), out_(out), notes_(notes)
+    {
+    }
 
     // True when the card reported a failure: a call that failed, an
     // interface it withholds, or a status other than OK.
@@ -252,6 +258,7 @@ public:
         Flush();
 
         if (options_.apply) {
+            NoteTheRecord();
             Heading("Applying " + Describe(options_.record));
             configuration->SetVideoSettings(options_.record);
             Flush();
@@ -262,7 +269,7 @@ public:
         Flush();
         Result("IsDeviceOk", ok ? "true" : "false");
         const double rate = configuration->GetFrameRate();
-        Flush();
+        NoteTheRate(Flush(), rate);
         Result("GetFrameRate", SimTrace::Text(rate));
         const auto micros = configuration->GetMicrosPerFrame();
         Flush();
@@ -295,11 +302,13 @@ private:
     void Result(const char* operation, const std::string& value) { out_ << operation << " = " << value << '\n'; }
 
     // What reached the card since the last look.
-    void Flush()
+    std::vector<std::string> Flush()
     {
-        const auto print = [this](const std::string& call) {
+        std::vector<std::string> printed;
+        const auto print = [&](const std::string& call) {
             out_ << call << '\n';
             failed_ = failed_ || SimTrace::Failed(call);
+            printed.push_back(call);
         };
         if (traced_) {
             for (const auto& call : traced_->Calls()) {
@@ -311,6 +320,56 @@ private:
             print(call);
         }
         standInCalls_.clear();
+        return printed;
+    }
+
+    // What in the record the plug-in does not act on as one might expect.
+    void NoteTheRecord()
+    {
+        const KCVsVideoSettings& record = options_.record;
+        if (options_.typeCode == 3 && record.compressed) {
+            notes_.push_back("the Tamaro card has no encoder: a compressed record is sent RGB32 all the same");
+        }
+        if (record.standard != 1 && record.standard != 2) {
+            notes_.push_back("standard " + std::to_string(record.standard) +
+                             " is not one the plug-in acts on (1 or 2): the card is left at standard index 0");
+        }
+        if (record.frameSize < 0 || record.frameSize > 3) {
+            notes_.push_back("frame size code " + std::to_string(record.frameSize) +
+                             " is not one the plug-in acts on (0 to 3): it is taken as an unknown size");
+        }
+        if (!record.deviceString.empty()) {
+            KCTamaDeviceString::Values values;
+            KCTamaDeviceString::Read(record.deviceString, values);
+            std::string plain;
+            KCTamaDeviceString::Write(values, plain);
+            std::istringstream words(record.deviceString);
+            std::string word;
+            std::string spaced;
+            while (words >> word) {
+                spaced += (spaced.empty() ? "" : " ") + word;
+            }
+            if (spaced != plain) {
+                notes_.push_back("device string " + Quoted(record.deviceString) + " reads as " + plain);
+            }
+        }
+    }
+
+    // The card's own rate, when GetFrameRate reports another.
+    void NoteTheRate(const std::vector<std::string>& calls, double reported)
+    {
+        const std::string answer = "control.GetRate() = ";
+        for (const std::string& call : calls) {
+            if (call.rfind(answer, 0) != 0) {
+                continue;
+            }
+            const std::string value = call.substr(answer.size(), call.find(' ', answer.size()) - answer.size());
+            if (value != SimTrace::Text(reported)) {
+                notes_.push_back("the card reports " + value + " frames per second, GetFrameRate gives " +
+                                 SimTrace::Text(reported) +
+                                 (options_.record.standard == 2 && options_.apply ? " (fixed under standard 2)" : ""));
+            }
+        }
     }
 
     void WriteRegistry()
@@ -334,6 +393,7 @@ private:
 
     const ProbeOptions& options_;
     std::ostream& out_;
+    std::vector<std::string>& notes_;
     SimulatedCard* traced_ = nullptr;
     bool standIn_ = false;
     bool failed_ = false;
@@ -362,6 +422,7 @@ void ListAll(const ProbeOptions& options, std::ostream& out)
 int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     ProbeOptions options;
+    std::vector<std::string> notes;
     try {
         options = ProbeOptions::Parse(arguments);
     } catch (const ProbeUsageError& e) {
@@ -377,13 +438,15 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
             ListAll(options, out);
             return 0;
         }
-        if (Run(options, out)()) {
-            return 3;
+        const bool failed = Run(options, out, notes)();
+        out.flush();
+        for (const std::string& note : notes) {
+            err << "note: " << note << '\n';
         }
+        return failed ? 3 : 0;
     } catch (const std::exception& e) {
         out.flush();
         err << "tamaro-probe: " << e.what() << '\n';
         return 1;
     }
-    return 0;
 }

@@ -248,6 +248,48 @@ INSTANTIATE_TEST_SUITE_P(Runs, ProbeStandInTest,
                                          Lines{"--sim-without", "control", "--sim-status", "1"},
                                          Lines{"--sim-fail", "QueryInterface=0x80004002"}));
 
+struct NoteCase {
+    const char* name;
+    Lines arguments;
+    Lines notes; // on standard error, after "note: "
+};
+
+class ProbeNoteTest : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(ProbeNoteTest, SaysWhatSurprisesPeople)
+{
+    const Output run = Probe(GetParam().arguments);
+    EXPECT_EQ(run.status, 0);
+    Lines notes;
+    std::istringstream err(run.err);
+    for (std::string line; std::getline(err, line);) {
+        ASSERT_EQ(line.rfind("note: ", 0), 0u) << line;
+        notes.push_back(line.substr(6));
+    }
+    EXPECT_EQ(notes, GetParam().notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ProbeNoteTest,
+    testing::Values(
+        NoteCase{"NothingToSay", {"--compressed", "--standard", "2", "--device-string", " 4  5 6 "}, {}},
+        NoteCase{"RateFixedUnderStandardTwo",
+                 {"--standard", "2", "--frame-size", "3", "--sim-rate", "25"},
+                 {"the card reports 50 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)"}},
+        NoteCase{"CompressedOnTheTamaroCard",
+                 {"--card", "tamaro", "--compressed"},
+                 {"the Tamaro card has no encoder: a compressed record is sent RGB32 all the same"}},
+        NoteCase{"CodesNotActedOn",
+                 {"--standard", "3", "--frame-size", "-1"},
+                 {"standard 3 is not one the plug-in acts on (1 or 2): the card is left at standard index 0",
+                  "frame size code -1 is not one the plug-in acts on (0 to 3): it is taken as an unknown size"}},
+        NoteCase{
+            "DeviceStringThatDoesNotRead", {"--device-string", "1,2,3"}, {"device string \"1,2,3\" reads as 1 0 0"}},
+        NoteCase{"DeviceStringPastTheRange",
+                 {"--device-string", "5 99999999999 7"},
+                 {"device string \"5 99999999999 7\" reads as 5 2147483647 0"}}),
+    [](const testing::TestParamInfo<NoteCase>& info) { return info.param.name; });
+
 TEST(ProbeTest, SendsTheEncoderValuesFromTheRegistry)
 {
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 25);
