@@ -21,14 +21,17 @@ void Probe(ListedDevice& device)
 }
 
 #ifdef _WIN32
+// In the ANSI code page, as the host's lookup narrows a friendly name before
+// it compares it with a source's identifying string: the name listed is the
+// one that string must be.
 std::string Narrow(const wchar_t* text)
 {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (size <= 1) {
         return {};
     }
     std::string narrow(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), size, nullptr, nullptr);
     return narrow;
 }
 
