@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "ComPtr.h"
-
-#include <dshow.h>
+#include "DeviceList.h"
 #endif
 
 #include <algorithm>
@@ -360,26 +358,8 @@ protected:
     static Lines Listed()
     {
         Lines names;
-        ComPtr<ICreateDevEnum> enumerator;
-        EXPECT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                   reinterpret_cast<void**>(enumerator.Receive())),
-                  S_OK);
-        ComPtr<IEnumMoniker> monikers;
-        if (!enumerator ||
-            enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
-            return names;
-        }
-        ComPtr<IMoniker> moniker;
-        while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
-            ComPtr<IPropertyBag> properties;
-            moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(properties.Receive()));
-            VARIANT name;
-            VariantInit(&name);
-            if (properties && SUCCEEDED(properties->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
-                const std::wstring wide = name.bstrVal;
-                names.emplace_back(wide.begin(), wide.end());
-            }
-            VariantClear(&name);
+        for (const ListedDevice& device : ListDevices()) {
+            names.push_back(device.name);
         }
         return names;
     }
