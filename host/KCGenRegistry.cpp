@@ -53,16 +53,26 @@ void Store(HKEY root, const std::string& key, const std::string& name, Value val
 unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const std::string& name,
                                       unsigned long fallback)
 {
-    const Path path = PathOf(root, key, name);
-    Registry& registry = TheRegistry();
-    const std::lock_guard<std::mutex> held(registry.lock);
-    ++registry.reads[path];
-    const auto found = registry.values.find(path);
-    if (found == registry.values.end()) {
-        return fallback;
+    KCGenRegistryRead read{key, name, fallback, KCGenRegistryRead::Found::NoValue};
+    {
+        const Path path = PathOf(root, key, name);
+        Registry& registry = TheRegistry();
+        const std::lock_guard<std::mutex> held(registry.lock);
+        ++registry.reads[path];
+        const auto found = registry.values.find(path);
+        if (found != registry.values.end()) {
+            if (const DWORD* value = std::get_if<DWORD>(&found->second)) {
+                read.found = KCGenRegistryRead::Found::Value;
+                read.value = *value;
+            } else {
+                // A string, as Windows stores it: REG_SZ, with its terminator.
+                read.found = KCGenRegistryRead::Found::OtherValue;
+                read.type = REG_SZ;
+                read.size = static_cast<unsigned long>(std::get<std::string>(found->second).size() + 1);
+            }
+        }
     }
-    const DWORD* value = std::get_if<DWORD>(&found->second);
-    return value ? *value : fallback;
+    return Kept(std::move(read));
 }
 
 void KCGenRegistry::SetDWORD(HKEY root, const std::string& key, const std::string& name, DWORD value)

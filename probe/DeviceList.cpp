@@ -119,6 +119,19 @@ std::string ListedDevice::Line(std::size_t index) const
            Card() + "\"";
 }
 
+nlohmann::ordered_json ListedDevice::Json(std::size_t index) const
+{
+    nlohmann::ordered_json json = {{"index", index}, {"name", name}, {"path", path}};
+    if (!filter) {
+        json["problem"] = problem;
+    } else {
+        json["control"] = control;
+        json["encoder"] = encoder;
+        json["card"] = Card();
+    }
+    return json;
+}
+
 std::vector<ListedDevice> ListDevices()
 {
     std::vector<ListedDevice> devices;

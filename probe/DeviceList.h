@@ -2,6 +2,7 @@
 
 #include "ComPtr.h"
 
+#include <nlohmann/json.hpp>
 #include <strmif.h>
 
 #include <string>
@@ -21,6 +22,9 @@ struct ListedDevice {
     std::string Card() const;
     // One line: "@N name=\"...\" path=\"...\" control=yes encoder=no card=\"3 Tamaro\"".
     std::string Line(std::size_t index) const;
+    // The same as a JSON object: index, name, path, then control, encoder and
+    // card, or problem.
+    nlohmann::ordered_json Json(std::size_t index) const;
 };
 
 // The system's video capture devices in the system device enumerator's order

@@ -69,6 +69,26 @@ void PluginLibrary::Unload()
 #endif
 }
 
+std::optional<std::string> PluginLibrary::Version(const std::string& path)
+{
+#ifdef _WIN32
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    std::vector<char> data(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, data.data()) ||
+        !VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
+        return std::nullopt;
+    }
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + '.' + std::to_string(LOWORD(fixed->dwFileVersionMS)) + '.' +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + '.' + std::to_string(LOWORD(fixed->dwFileVersionLS));
+#else
+    (void)path;
+    return std::nullopt;
+#endif
+}
+
 std::string PluginLibrary::BesideProgram()
 {
 #ifdef _WIN32

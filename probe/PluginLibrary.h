@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The plug-in, loaded by file name as a host loads it, and its entry found by
@@ -16,6 +17,9 @@ public:
 
     // The plug-in's file beside the running program.
     static std::string BesideProgram();
+    // The file's version as its version resource gives it ("1.8.0.0"), read
+    // without loading the file; nothing where it has none, and off Windows.
+    static std::optional<std::string> Version(const std::string& path);
 
 private:
     void Unload();

@@ -11,6 +11,7 @@
 #include "PluginLibrary.h"
 #include "ProbeError.h"
 #include "ProbeOptions.h"
+#include "ProbeReport.h"
 #include "SimTrace.h"
 #include "SimulatedCard.h"
 #include "TracingFilter.h"
@@ -117,11 +118,7 @@ struct ComApartment {
 
 class Run {
 public:
-    // Notes go to notes: what surprises people, one line each.
-    Run(const ProbeOptions& options, std::ostream& out, std::vector<std::string>& notes)
-        : options_(options), out_(out), notes_(notes)
-    {
-    }
+    Run(const ProbeOptions& options, ProbeReport& report) : options_(options), report_(report) {}
 
     // True when the card reported a failure: a call that failed, an
     // interface it withholds, or a status other than OK.
@@ -144,22 +141,20 @@ public:
             other.emplace(4, options_);
         }
 #endif
-        std::string deviceName = options_.device.value_or(SimulatedName(options_.typeCode));
+        deviceName_ = options_.device.value_or(SimulatedName(options_.typeCode));
         std::string resolved;
+        nlohmann::ordered_json described = {{"name", deviceName_}};
         bool simulatedDevice = false;
         ComPtr<IBaseFilter> picked;
         WriteRegistry();
+        // What the plug-in reads from the registry is shown where it reads it.
+        struct KeptReads {
+            KeptReads() { KCGenRegistry::KeepReads(true); }
+            ~KeptReads() { KCGenRegistry::KeepReads(false); }
+        } keptReads;
 
 #ifdef _WIN32
         ComApartment com;
-        ComPtr<IGraphBuilder> graph;
-        if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                    reinterpret_cast<void**>(graph.Receive())))) {
-            throw ProbeError("cannot create a DirectShow filter graph");
-        }
-        IGraphBuilder* const builder = graph.Get();
-#else
-        IGraphBuilder* const builder = nullptr;
 #endif
 
         if (picking || options_.device) {
@@ -169,7 +164,7 @@ public:
                 if (options_.deviceIndex) {
                     return i == *options_.deviceIndex;
                 }
-                return options_.devicePath ? devices[i].path == *options_.devicePath : devices[i].name == deviceName;
+                return options_.devicePath ? devices[i].path == *options_.devicePath : devices[i].name == deviceName_;
             };
             std::size_t index = 0;
             while (index < devices.size() && !wanted(index)) {
@@ -186,16 +181,20 @@ public:
                     if (!device.filter) {
                         throw ProbeError(Quoted(device.path) + ": " + device.problem);
                     }
-                    deviceName = device.name;
+                    deviceName_ = device.name;
                     picked = device.filter;
                 }
                 resolved = "The device is " + device.Line(index);
                 simulatedDevice = device.simulated;
+                described = device.Json(index);
             }
         }
+        report_.Describe("device", described);
 
         Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : plugin) +
                 " and calling Tama::InitTamaDll");
+        report_.Describe("plugin", plugin);
+        report_.Describe("card", {{"typeCode", options_.typeCode}, {"name", CardName(options_.typeCode)}});
         PluginLibrary library(plugin);
         library.InitTamaDll();
         KCVsFactorySource* factory = KCVsFactorySource::Instance();
@@ -204,24 +203,17 @@ public:
             ~Creators() { factory->DestroyCreators(); }
             KCVsFactorySource* factory;
         } owned{factory};
-        Creator* creator = factory->creators[options_.typeCode];
-        if (!creator) {
+        // However the run ends, the source goes before its creators, the
+        // library that holds its code and the card.
+        struct Sources {
+            ~Sources() { run.Discard(); }
+            Run& run;
+        } sources{*this};
+        creator_ = factory->creators[options_.typeCode];
+        if (!creator_) {
             throw ProbeError("the plug-in registered no creator under type code " + std::to_string(options_.typeCode));
         }
 
-        Heading(std::string("Creating a ") + CardName(options_.typeCode) + " source (type code " +
-                std::to_string(options_.typeCode) + ") for " + Quoted(deviceName));
-        creator->SetArg1(boost::any(deviceName));
-        std::unique_ptr<KCVsSource> product(creator->Create());
-        auto* source = dynamic_cast<KCVsSourceCaptureSource*>(product.get());
-        if (!source) {
-            throw ProbeError("the creator built no capture source");
-        }
-
-        Heading("Adding the source filter to the graph");
-        if (!resolved.empty()) {
-            Heading(resolved);
-        }
         // The device is looked up as the host would look it up, unless it was
         // picked; the stand-in then takes its name in the host's lookup.
         // A simulated card is always traced, registered or not; the in-process
@@ -229,7 +221,7 @@ public:
         const bool trace = options_.trace || simulatedDevice || (traced_ && !options_.cardRecord);
         ComPtr<IBaseFilter> device = picked;
         if (!device && trace) {
-            device = KCVsCaptureDevices::Find(deviceName);
+            device = KCVsCaptureDevices::Find(deviceName_);
         }
         if (device && trace) {
             if (traced_) {
@@ -241,49 +233,35 @@ public:
         }
         std::optional<InProcessDevice> stand;
         if (device) {
-            stand.emplace(deviceName, std::move(device));
+            stand.emplace(deviceName_, std::move(device));
         }
-        if (!traced_ && !standIn_) {
-            Heading("The card is not traced: its driver's calls are not shown (--trace shows them)");
-        }
-        const bool found = source->AddSourceFilter(builder) != nullptr;
-        Flush();
-        if (!found) {
-            throw ProbeError("no capture device is named " + Quoted(deviceName) +
-                             "; leave out --device for the simulated card");
+        notTraced_ = !traced_ && !standIn_;
+        resolved_ = resolved;
+
+        Build();
+        const std::size_t count = options_.steps.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const ProbeStep& step = options_.steps[i];
+            if (count > 1) {
+                stepName_ = "step " + std::to_string(i + 1) + ": ";
+                Heading("Step " + std::to_string(i + 1) + " of " + std::to_string(count));
+            }
+            report_.BeginStep(step);
+            if (step.recreate) {
+                Destroy();
+                Build();
+            }
+            if (step.apply) {
+                NoteTheRecord(step.record);
+                Heading("Applying " + Describe(step.record));
+                configuration_->SetVideoSettings(step.record);
+                Flush();
+            }
+            ReadBack(step);
         }
 
-        Heading("Getting the configuration");
-        KCVsSourceConfiguration* configuration = source->GetConfiguration();
-        Flush();
-
-        if (options_.apply) {
-            NoteTheRecord();
-            Heading("Applying " + Describe(options_.record));
-            configuration->SetVideoSettings(options_.record);
-            Flush();
-        }
-
-        Heading("Reading the configuration back");
-        const bool ok = configuration->IsDeviceOk();
-        Flush();
-        Result("IsDeviceOk", ok ? "true" : "false");
-        const double rate = configuration->GetFrameRate();
-        NoteTheRate(Flush(), rate);
-        Result("GetFrameRate", SimTrace::Text(rate));
-        const auto micros = configuration->GetMicrosPerFrame();
-        Flush();
-        Result("GetMicrosPerFrame", std::to_string(micros));
-        const KCVsVideoSettings settings = configuration->GetVideoSettings();
-        Flush();
-        Result("GetVideoSettings", Describe(settings));
-
-        Heading("Destroying the source");
-        product.reset();
-#ifdef _WIN32
-        // The graph holds the filter it was given until it goes.
-        graph.Reset();
-#endif
+        report_.BeginTeardown();
+        Destroy();
         // Left on the stand-in: the probe's own and the lookup's.
         const ULONG kept = standIn_ ? TracingFilter::References(stand->filter.Get()) - 2 : 0;
         stand.reset();
@@ -292,51 +270,125 @@ public:
         if (held != 0) {
             throw ProbeError("the card still holds " + std::to_string(held) + " reference(s) from the plug-in");
         }
-        return failed_ || !ok;
+        return failed_;
     }
 
     ~Run() { DeleteRegistry(); }
 
 private:
-    void Heading(const std::string& text) { out_ << "# " << text << '\n'; }
-    void Result(const char* operation, const std::string& value) { out_ << operation << " = " << value << '\n'; }
-
-    // What reached the card since the last look.
-    std::vector<std::string> Flush()
+    // A source from the creator, its filter in a graph of its own as a host
+    // builds one, and its configuration.
+    void Build()
     {
-        std::vector<std::string> printed;
-        const auto print = [&](const std::string& call) {
-            out_ << call << '\n';
-            failed_ = failed_ || SimTrace::Failed(call);
-            printed.push_back(call);
-        };
-        if (traced_) {
-            for (const auto& call : traced_->Calls()) {
-                print(call);
-            }
-            traced_->ClearCalls();
+        Heading(std::string("Creating a ") + CardName(options_.typeCode) + " source (type code " +
+                std::to_string(options_.typeCode) + ") for " + Quoted(deviceName_));
+        creator_->SetArg1(boost::any(deviceName_));
+        product_.reset(creator_->Create());
+        auto* source = dynamic_cast<KCVsSourceCaptureSource*>(product_.get());
+        if (!source) {
+            throw ProbeError("the creator built no capture source");
         }
-        for (const auto& call : standInCalls_) {
-            print(call);
+
+        Heading("Adding the source filter to the graph");
+        if (!resolved_.empty()) {
+            Heading(resolved_);
         }
-        standInCalls_.clear();
-        return printed;
+        if (notTraced_) {
+            Heading("The card is not traced: its driver's calls are not shown (--trace shows them)");
+        }
+#ifdef _WIN32
+        if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                    reinterpret_cast<void**>(graph_.Receive())))) {
+            throw ProbeError("cannot create a DirectShow filter graph");
+        }
+        const bool found = source->AddSourceFilter(graph_.Get()) != nullptr;
+#else
+        const bool found = source->AddSourceFilter(nullptr) != nullptr;
+#endif
+        Flush();
+        if (!found) {
+            throw ProbeError("no capture device is named " + Quoted(deviceName_) +
+                             "; leave out --device for the simulated card");
+        }
+
+        Heading("Getting the configuration");
+        configuration_ = source->GetConfiguration();
+        Flush();
     }
 
-    // What in the record the plug-in does not act on as one might expect.
-    void NoteTheRecord()
+    void Destroy()
     {
-        const KCVsVideoSettings& record = options_.record;
+        Heading("Destroying the source");
+        Discard();
+        Flush();
+    }
+
+    void Discard()
+    {
+        configuration_ = nullptr;
+        product_.reset();
+#ifdef _WIN32
+        // The graph holds the filter it was given until it goes.
+        graph_.Reset();
+#endif
+    }
+
+    void ReadBack(const ProbeStep& step)
+    {
+        Heading("Reading the configuration back");
+        const bool ok = configuration_->IsDeviceOk();
+        Flush();
+        failed_ = failed_ || !ok;
+        report_.Result("IsDeviceOk", ok ? "true" : "false", ok);
+        const double rate = configuration_->GetFrameRate();
+        NoteTheRate(Flush(), rate, step);
+        report_.Result("GetFrameRate", SimTrace::Text(rate), rate);
+        const auto micros = configuration_->GetMicrosPerFrame();
+        Flush();
+        report_.Result("GetMicrosPerFrame", std::to_string(micros), micros);
+        const KCVsVideoSettings settings = configuration_->GetVideoSettings();
+        Flush();
+        report_.Result("GetVideoSettings", Describe(settings), ProbeReport::Json(settings));
+        Heading("Of these, standard, frameSize and compressed are the record the plug-in keeps; "
+                "deviceString is read from the card");
+    }
+
+    void Heading(const std::string& text) { report_.Heading(text); }
+
+    // What reached the card, and what the plug-in read from the registry,
+    // since the last look.
+    std::vector<SimCall> Flush()
+    {
+        std::vector<SimCall> calls;
+        if (traced_) {
+            calls = traced_->Records();
+            traced_->ClearCalls();
+        }
+        calls.insert(calls.end(), standInCalls_.begin(), standInCalls_.end());
+        standInCalls_.clear();
+        for (const SimCall& call : calls) {
+            failed_ = failed_ || FAILED(call.result);
+        }
+        report_.Calls(calls);
+        report_.Registry(KCGenRegistry::TakeReads());
+        return calls;
+    }
+
+    void Note(const std::string& note) { report_.Note(stepName_ + note); }
+
+    // What in the record the plug-in does not act on as one might expect.
+    void NoteTheRecord(const KCVsVideoSettings& record)
+    {
         if (options_.typeCode == 3 && record.compressed) {
-            notes_.push_back("the Tamaro card has no encoder: a compressed record is sent RGB32 all the same");
+            Note("the Tamaro card has no encoder: a compressed record is sent RGB32 all the same");
         }
         if (record.standard != 1 && record.standard != 2) {
-            notes_.push_back("standard " + std::to_string(record.standard) +
-                             " is not one the plug-in acts on (1 or 2): the card is left at standard index 0");
+            Note("standard " + std::to_string(record.standard) +
+                 " is not one the plug-in acts on (1 or 2): the card is left at standard index 0");
         }
         if (record.frameSize < 0 || record.frameSize > 3) {
-            notes_.push_back("frame size code " + std::to_string(record.frameSize) +
-                             " is not one the plug-in acts on (0 to 3): it is taken as an unknown size");
+            Note("frame size code " + std::to_string(record.frameSize) +
+                 " is not one the plug-in acts on (0 to 3): it is taken as an unknown size");
         }
         if (!record.deviceString.empty()) {
             KCTamaDeviceString::Values values;
@@ -350,24 +402,20 @@ private:
                 spaced += (spaced.empty() ? "" : " ") + word;
             }
             if (spaced != plain) {
-                notes_.push_back("device string " + Quoted(record.deviceString) + " reads as " + plain);
+                Note("device string " + Quoted(record.deviceString) + " reads as " + plain);
             }
         }
     }
 
     // The card's own rate, when GetFrameRate reports another.
-    void NoteTheRate(const std::vector<std::string>& calls, double reported)
+    void NoteTheRate(const std::vector<SimCall>& calls, double reported, const ProbeStep& step)
     {
-        const std::string answer = "control.GetRate() = ";
-        for (const std::string& call : calls) {
-            if (call.rfind(answer, 0) != 0) {
-                continue;
-            }
-            const std::string value = call.substr(answer.size(), call.find(' ', answer.size()) - answer.size());
-            if (value != SimTrace::Text(reported)) {
-                notes_.push_back("the card reports " + value + " frames per second, GetFrameRate gives " +
-                                 SimTrace::Text(reported) +
-                                 (options_.record.standard == 2 && options_.apply ? " (fixed under standard 2)" : ""));
+        for (const SimCall& call : calls) {
+            if (call.via == "control" && call.method == "GetRate" && call.out &&
+                *call.out != SimTrace::Text(reported)) {
+                Note("the card reports " + *call.out + " frames per second, GetFrameRate gives " +
+                     SimTrace::Text(reported) +
+                     (step.record.standard == 2 && step.apply ? " (fixed under standard 2)" : ""));
             }
         }
     }
@@ -392,12 +440,21 @@ private:
     }
 
     const ProbeOptions& options_;
-    std::ostream& out_;
-    std::vector<std::string>& notes_;
+    ProbeReport& report_;
     SimulatedCard* traced_ = nullptr;
     bool standIn_ = false;
+    bool notTraced_ = false;
     bool failed_ = false;
-    std::vector<std::string> standInCalls_;
+    std::vector<SimCall> standInCalls_;
+    std::string deviceName_;
+    std::string resolved_;
+    std::string stepName_;
+    Creator* creator_ = nullptr;
+#ifdef _WIN32
+    ComPtr<IGraphBuilder> graph_;
+#endif
+    std::unique_ptr<KCVsSource> product_;
+    KCVsSourceConfiguration* configuration_ = nullptr;
 };
 
 } // namespace
@@ -406,23 +463,45 @@ private:
 void ListAll(const ProbeOptions& options, std::ostream& out)
 {
 #ifdef _WIN32
-    (void)options;
     ComApartment com;
 #else
     SimulatedDevice tamaro(3, options);
     SimulatedDevice davuvuri(4, options);
 #endif
-    out << "# Video capture devices\n";
     const std::vector<ListedDevice> devices = ListDevices();
+    if (options.format == ProbeOptions::Format::Json) {
+        nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            listed.push_back(devices[i].Json(i));
+        }
+        out << nlohmann::ordered_json{{"devices", listed}, {"exitStatus", 0}}.dump(2) << '\n';
+        return;
+    }
+    out << "# Video capture devices\n";
     for (std::size_t i = 0; i < devices.size(); ++i) {
         out << devices[i].Line(i) << '\n';
     }
 }
 
+void PrintVersion(const ProbeOptions& options, std::ostream& out)
+{
+    const std::string plugin = options.plugin.empty() ? PluginLibrary::BesideProgram() : options.plugin;
+    const std::optional<std::string> version = PluginLibrary::Version(plugin);
+    out << "tamaro-probe " << TAMA_VERSION << '\n'
+        << "plug-in " << plugin << ": "
+        << (version ? "version " + *version
+#ifdef _WIN32
+                    : std::string("no version resource")
+#else
+                    : std::string("no version resource (Windows builds carry one)")
+#endif
+                )
+        << '\n';
+}
+
 int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     ProbeOptions options;
-    std::vector<std::string> notes;
     try {
         options = ProbeOptions::Parse(arguments);
     } catch (const ProbeUsageError& e) {
@@ -433,20 +512,33 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
         out << ProbeOptions::Usage();
         return 0;
     }
+    if (options.version) {
+        PrintVersion(options, out);
+        return 0;
+    }
+    const bool json = options.format == ProbeOptions::Format::Json;
+    ProbeReport report(json ? nullptr : &out);
+    std::string error;
+    int status = 0;
     try {
         if (options.listDevices) {
             ListAll(options, out);
             return 0;
         }
-        const bool failed = Run(options, out, notes)();
-        out.flush();
-        for (const std::string& note : notes) {
-            err << "note: " << note << '\n';
-        }
-        return failed ? 3 : 0;
+        status = Run(options, report)() ? 3 : 0;
     } catch (const std::exception& e) {
-        out.flush();
-        err << "tamaro-probe: " << e.what() << '\n';
-        return 1;
+        error = e.what();
+        status = 1;
     }
+    if (json) {
+        out << report.Document(status, error).dump(2) << '\n';
+    }
+    out.flush();
+    for (const std::string& note : report.Notes()) {
+        err << "note: " << note << '\n';
+    }
+    if (!error.empty()) {
+        err << "tamaro-probe: " << error << '\n';
+    }
+    return status;
 }

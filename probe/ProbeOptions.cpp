@@ -4,12 +4,12 @@
 #include "ProbeError.h"
 #include "SimTrace.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <limits>
-#include <map>
 
 namespace {
 
@@ -60,26 +60,274 @@ double Real(const std::string& option, const std::string& text)
     return value;
 }
 
+std::string MethodNames()
+{
+    std::string names;
+    for (std::size_t i = 0; i < kSimMethodCount; ++i) {
+        names += std::string(names.empty() ? "" : ", ") + SimMethodName(static_cast<SimMethod>(i));
+    }
+    return names;
+}
+
 SimMethod Method(const std::string& option, const std::string& name)
 {
     const auto method = SimMethodNamed(name);
     if (!method) {
-        std::string known;
-        for (std::size_t i = 0; i < kSimMethodCount; ++i) {
-            known += std::string(known.empty() ? "" : ", ") + SimMethodName(static_cast<SimMethod>(i));
-        }
-        Refuse(option + ": no driver method \"" + name + "\"; one of " + known);
+        Refuse(option + ": no driver method \"" + name + "\"; one of " + MethodNames());
     }
     return *method;
 }
 
+// The options as typed, before they are read as what they mean.
+struct StepTexts {
+    std::string standard;
+    std::string frameSize;
+    bool compressed = false;
+    std::string deviceString;
+    bool noApply = false;
+    bool recreate = false;
+};
+
+struct RunTexts {
+    std::string plugin;
+    std::string card;
+    std::string device;
+    std::string devicePath;
+    bool listDevices = false;
+    bool trace = false;
+    bool cardRecord = false;
+    std::string format;
+    bool help = false;
+    bool version = false;
+    std::string simStatus;
+    std::string simRate;
+    std::string simParams;
+    std::vector<std::string> simFail;
+    std::vector<std::string> simSilent;
+    std::vector<std::string> simWithout;
+    std::vector<std::string> registry;
+};
+
+const char* const kRecordOptions[] = {"--standard", "--frame-size", "--compressed", "--device-string"};
+
+// A parser that takes --opt VALUE and --opt=VALUE, the last of a repeated
+// option, and leaves what it does not know for the probe to name.
+std::unique_ptr<CLI::App> NewParser(StepTexts& step)
+{
+    auto app = std::make_unique<CLI::App>("tamaro-probe", "tamaro-probe");
+    app->set_help_flag();
+    app->allow_extras();
+    app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app->add_option("--standard", step.standard);
+    app->add_option("--frame-size", step.frameSize);
+    app->add_flag("--compressed", step.compressed);
+    app->add_option("--device-string", step.deviceString);
+    app->add_flag("--no-apply", step.noApply);
+    app->add_flag("--recreate", step.recreate);
+    return app;
+}
+
+void AddRunOptions(CLI::App& app, RunTexts& run)
+{
+    const auto all = CLI::MultiOptionPolicy::TakeAll;
+    app.add_option("--plugin", run.plugin);
+    app.add_option("--card", run.card);
+    app.add_option("--device", run.device);
+    app.add_option("--device-path", run.devicePath);
+    app.add_flag("--list-devices", run.listDevices);
+    app.add_flag("--trace", run.trace);
+    app.add_flag("--card-record", run.cardRecord);
+    app.add_option("--format", run.format);
+    app.add_flag("--help,-h", run.help);
+    app.add_flag("--version", run.version);
+    app.add_option("--sim-status", run.simStatus);
+    app.add_option("--sim-rate", run.simRate);
+    app.add_option("--sim-params", run.simParams);
+    app.add_option("--sim-fail", run.simFail)->multi_option_policy(all);
+    app.add_option("--sim-silent", run.simSilent)->multi_option_policy(all);
+    app.add_option("--sim-without", run.simWithout)->multi_option_policy(all);
+    app.add_option("--registry", run.registry)->multi_option_policy(all);
+}
+
+// Runs the parser over one step's arguments; what it cannot place is named
+// in the message, with where it belongs when it is a run's option.
+void ParseStep(CLI::App& app, const std::vector<std::string>& arguments, const CLI::App* runOptions)
+{
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--standard: 1 required TEXT missing": the option is what it names first.
+        const std::string what = e.what();
+        Refuse(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& e) {
+        Refuse(e.what());
+    }
+    const std::vector<std::string> left = app.remaining();
+    if (left.empty()) {
+        return;
+    }
+    const std::string& first = left.front();
+    if (first.rfind("-", 0) != 0) {
+        Refuse("unexpected argument \"" + first + "\"; options begin with --");
+    }
+    const std::string name = first.substr(0, first.find('='));
+    if (runOptions && runOptions->get_option_no_throw(name)) {
+        Refuse(name + " is an option of the whole run; give it before the first --then");
+    }
+    Refuse("unknown option \"" + name + "\"");
+}
+
+// The step's record: the one before, changed by what the step gives.
+ProbeStep ReadStep(const CLI::App& app, const StepTexts& texts, const ProbeStep* before)
+{
+    ProbeStep step;
+    if (before) {
+        step.record = before->record;
+    }
+    bool changed = false;
+    for (const char* option : kRecordOptions) {
+        changed = changed || app.count(option) > 0;
+    }
+    if (texts.noApply && changed) {
+        Refuse("--no-apply reads back without applying: a step with it takes no record options");
+    }
+    if (texts.recreate && !before) {
+        Refuse("--recreate builds a source anew in a later step; give it after --then");
+    }
+    if (app.count("--standard")) {
+        step.record.standard = Int32("--standard", texts.standard);
+    }
+    if (app.count("--frame-size")) {
+        step.record.frameSize = Int32("--frame-size", texts.frameSize);
+    }
+    if (app.count("--compressed")) {
+        step.record.compressed = texts.compressed;
+    }
+    if (app.count("--device-string")) {
+        step.record.deviceString = texts.deviceString;
+    }
+    step.apply = !texts.noApply;
+    step.recreate = texts.recreate;
+    return step;
+}
+
+void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
+{
+    options.plugin = run.plugin;
+    options.help = run.help;
+    options.version = run.version;
+    options.listDevices = run.listDevices;
+    options.trace = run.trace;
+    options.cardRecord = run.cardRecord;
+    if (app.count("--card")) {
+        if (SimSameName(run.card, "tamaro") || run.card == "3") {
+            options.typeCode = 3;
+        } else if (SimSameName(run.card, "davuvuri") || run.card == "4") {
+            options.typeCode = 4;
+        } else {
+            Refuse("--card: no card \"" + run.card + "\"; tamaro (3) or davuvuri (4)");
+        }
+    }
+    if (app.count("--format")) {
+        if (run.format == "json") {
+            options.format = ProbeOptions::Format::Json;
+        } else if (run.format != "text") {
+            Refuse("--format: no format \"" + run.format + "\"; text or json");
+        }
+    }
+    if (app.count("--device")) {
+        const std::string& v = run.device;
+        if (v.size() > 1 && v[0] == '@' && v.find_first_not_of("0123456789", 1) == std::string::npos) {
+            options.deviceIndex = static_cast<std::size_t>(Integer("--device", v.substr(1), 0, 1 << 20));
+        } else {
+            options.device = v;
+        }
+    }
+    if (app.count("--device-path")) {
+        options.devicePath = run.devicePath;
+    }
+    if ((options.device ? 1 : 0) + (options.deviceIndex ? 1 : 0) + (options.devicePath ? 1 : 0) > 1) {
+        Refuse("--device and --device-path name one device; give one of them");
+    }
+    if (app.count("--sim-status")) {
+        options.results.emplace_back(SimMethod::GetStatus, Result("--sim-status", run.simStatus));
+    }
+    if (app.count("--sim-rate")) {
+        options.rate = Real("--sim-rate", run.simRate);
+    }
+    if (app.count("--sim-params")) {
+        const std::string& v = run.simParams;
+        std::size_t start = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t comma = v.find(',', start);
+            if ((i < 2) == (comma == std::string::npos)) {
+                Refuse("--sim-params: \"" + v + "\" is not three numbers A,B,C");
+            }
+            options.params[i] = Int32("--sim-params", v.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+    for (const std::string& v : run.simFail) {
+        const std::size_t equals = v.find('=');
+        const SimMethod method = Method("--sim-fail", v.substr(0, equals));
+        const HRESULT result = equals == std::string::npos ? E_FAIL : Result("--sim-fail", v.substr(equals + 1));
+        options.results.emplace_back(method, result);
+    }
+    for (const std::string& v : run.simSilent) {
+        const SimMethod method = Method("--sim-silent", v);
+        switch (method) {
+        case SimMethod::QueryInterface:
+        case SimMethod::GetRate:
+        case SimMethod::GetParam1:
+        case SimMethod::GetParam2:
+        case SimMethod::GetParam3:
+            options.silent.push_back(method);
+            break;
+        default:
+            Refuse("--sim-silent: " + v +
+                   " writes no value; one of QueryInterface, GetRate, GetParam1, GetParam2, GetParam3");
+        }
+    }
+    for (const std::string& v : run.simWithout) {
+        if (SimSameName(v, "control")) {
+            options.withheld.push_back(SimInterface::Control);
+        } else if (SimSameName(v, "encoder")) {
+            options.withheld.push_back(SimInterface::Encoder);
+        } else {
+            Refuse("--sim-without: no interface \"" + v + "\"; control or encoder");
+        }
+    }
+    for (const std::string& v : run.registry) {
+        const std::size_t equals = v.find('=');
+        const std::string name = v.substr(0, equals);
+#ifdef _WIN32
+        Refuse("--registry: on Windows the plug-in reads the real registry; set the value with "
+               "reg add \"HKLM\\" +
+               KCTamaEncoderRegistry::Key() + "\" /v " + name + " /t REG_DWORD /d VALUE /f /reg:32");
+#else
+        if (!SimSameName(name, KCTamaEncoderRegistry::kGopSize) &&
+            !SimSameName(name, KCTamaEncoderRegistry::kQuality)) {
+            Refuse("--registry: the plug-in reads GopSize and VideoQuality, not \"" + name + "\"");
+        }
+        if (equals == std::string::npos) {
+            Refuse("--registry: " + v + " has no value; NAME=VALUE");
+        }
+        options.registry.emplace_back(name,
+                                      static_cast<DWORD>(Integer("--registry", v.substr(equals + 1), 0, 0xFFFFFFFFLL)));
+#endif
+    }
+}
+
 } // namespace
 
-const char* ProbeOptions::Usage()
+std::string ProbeOptions::Usage()
 {
-    return "Usage: tamaro-probe [options]\n"
+    return "Usage: tamaro-probe [options] [--then STEP-OPTIONS]...\n"
            "Loads the Tamaro plug-in as a host does, builds a source for a card, applies a\n"
-           "settings record and reads it back, showing every call that reaches the card.\n"
+           "settings record and reads it back, showing every call that reaches the card\n"
+           "and what the card answered. Options take their value as --opt VALUE or\n"
+           "--opt=VALUE; of an option given twice, the last counts.\n"
            "\n"
            "  --plugin PATH            the plug-in library (default: the one beside the probe)\n"
            "  --card tamaro|davuvuri   the card, or its type code 3 or 4 (default: davuvuri)\n"
@@ -88,28 +336,69 @@ const char* ProbeOptions::Usage()
            "  --device @N              the N-th device --list-devices lists\n"
            "  --device-path PATH       the device with that path (of two with the same name)\n"
            "  --list-devices           list the video capture devices and the cards they fit\n"
-           "  --card-record            for the simulated card: its own record of the calls, without\n"
-           "                           the values they returned, instead of the stand-in's trace\n"
            "  --trace                  show every call that reaches the device, through a recording\n"
            "                           stand-in for its filter (always on for the simulated cards,\n"
            "                           registered or not)\n"
+           "  --card-record            for the simulated card: its own record of the calls, without\n"
+           "                           the values they returned, instead of the stand-in's trace\n"
+           "  --format text|json       lines for people (default), or one JSON document\n"
+           "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on Windows)\n"
+           "  --version                the probe's version and the plug-in's\n"
+           "  --help                   this text\n"
+           "\n"
+           "The record, and each step:\n"
            "  --standard N             the record's video standard (default: 1)\n"
            "  --frame-size N           the record's frame size code (default: 0)\n"
-           "  --compressed             the record asks for MPEG-4 output\n"
+           "  --compressed[=false]     the record asks for MPEG-4 output (default: not)\n"
            "  --device-string TEXT     the record's device string (default: empty)\n"
            "  --no-apply               read the card back without applying a record\n"
-           "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on Windows)\n"
+           "  --then                   start the next step: its options change the record of\n"
+           "                           the step before, and it applies that and reads back\n"
+           "  --recreate               in a later step: destroy the source and build it anew\n"
+           "                           from the creator first; the card stays as it was\n"
+           "\n"
+           "Standards: the card is first set to standard index 0; then standard 1 selects\n"
+           "index 0 and standard 2 index 1, the 29.97 frames-per-second standard, under\n"
+           "which GetFrameRate reports 29.97 whatever the card runs at. Any other code\n"
+           "leaves the card at index 0.\n"
+           "\n"
+           "Frame sizes, as the plug-in sends them to SetFrameSize (mode, width x height):\n"
+           "  code   Tamaro    Davuvuri, standard 2 uncompressed   Davuvuri, otherwise\n"
+           "  0      mode 0    mode 4, 704 x 480, then             mode 0\n"
+           "                   SetFullSizeRatio(1000, 984)\n"
+           "  1      mode 2    mode 4, 352 x 240                   mode 2\n"
+           "  2      mode 3    mode 4, 176 x 112                   mode 3\n"
+           "  3      mode 1    mode 1, the card's rate doubled     mode 1, the rate doubled\n"
+           "  other  mode 0    mode 4, 0 x 0                       mode 0\n"
+           "ApplyFormat(0, 0) follows in every case.\n"
+           "\n"
+           "Output: the Tamaro card is always sent RGB32; the Davuvuri card MPEG-4 for a\n"
+           "compressed record, with its encoder's GOP length and quality from the DWORD\n"
+           "values GopSize (default 10) and VideoQuality (default 85) under\n"
+           "HKLM\\Software\\Kavrel\\Common\\Tamaro Davuvuri (the 32-bit view), read at every\n"
+           "application.\n"
+           "\n"
+           "The device string: the card's three device parameters, as three integers\n"
+           "separated by white space (\"5 -3 120\"), sent when the string is not empty and\n"
+           "read back from the card. Reading stops at a word that is not a number, the\n"
+           "rest are 0 (\"1,2,3\" reads as 1 0 0); a number past the 32-bit range is\n"
+           "clipped to it and ends the reading.\n"
            "\n"
            "The simulated card:\n"
            "  --sim-status HR          the status GetStatus reports (default: 0)\n"
            "  --sim-rate R             the frame rate GetRate reports (default: 29.97)\n"
            "  --sim-params A,B,C       the three device parameters (default: 0,0,0)\n"
            "  --sim-fail METHOD[=HR]   METHOD answers HR (default: E_FAIL, 0x80004005)\n"
-           "  --sim-silent METHOD      METHOD writes no out-value\n"
+           "  --sim-silent METHOD      METHOD writes no out-value (QueryInterface, GetRate,\n"
+           "                           GetParam1, GetParam2 or GetParam3)\n"
            "  --sim-without control|encoder   the filter does not offer that interface\n"
-           "Results are in decimal, in 0x hex, or by name (S_FALSE, E_FAIL, E_NOTIMPL,\n"
-           "E_NOINTERFACE, E_POINTER, E_INVALIDARG, ...); --sim-fail, --sim-silent and --sim-without\n"
-           "may be given more than once.\n"
+           "Methods, in any case: " +
+           MethodNames() +
+           ".\n"
+           "Results are in decimal, in 0x hex, or by name (S_OK, S_FALSE, E_NOTIMPL,\n"
+           "E_NOINTERFACE, E_POINTER, E_ABORT, E_FAIL, E_UNEXPECTED, E_ACCESSDENIED,\n"
+           "E_HANDLE, E_OUTOFMEMORY, E_INVALIDARG); --sim-fail, --sim-silent and\n"
+           "--sim-without may be given more than once.\n"
            "\n"
            "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
            "the run went through but the card reported a failure (a failed call, an\n"
@@ -119,127 +408,29 @@ const char* ProbeOptions::Usage()
 
 ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
 {
-    ProbeOptions options;
-    using Action = std::function<void(const std::string&)>;
-    const std::map<std::string, Action> withValue = {
-        {"--plugin", [&](const std::string& v) { options.plugin = v; }},
-        {"--card",
-         [&](const std::string& v) {
-             if (v == "tamaro" || v == "3") {
-                 options.typeCode = 3;
-             } else if (v == "davuvuri" || v == "4") {
-                 options.typeCode = 4;
-             } else {
-                 Refuse("--card: no card \"" + v + "\"; tamaro (3) or davuvuri (4)");
-             }
-         }},
-        {"--device",
-         [&](const std::string& v) {
-             if (v.size() > 1 && v[0] == '@' && v.find_first_not_of("0123456789", 1) == std::string::npos) {
-                 options.deviceIndex = static_cast<std::size_t>(Integer("--device", v.substr(1), 0, 1 << 20));
-             } else {
-                 options.device = v;
-             }
-         }},
-        {"--device-path", [&](const std::string& v) { options.devicePath = v; }},
-        {"--standard", [&](const std::string& v) { options.record.standard = Int32("--standard", v); }},
-        {"--frame-size", [&](const std::string& v) { options.record.frameSize = Int32("--frame-size", v); }},
-        {"--device-string", [&](const std::string& v) { options.record.deviceString = v; }},
-        {"--sim-status",
-         [&](const std::string& v) { options.results.emplace_back(SimMethod::GetStatus, Result("--sim-status", v)); }},
-        {"--sim-rate", [&](const std::string& v) { options.rate = Real("--sim-rate", v); }},
-        {"--sim-params",
-         [&](const std::string& v) {
-             std::size_t start = 0;
-             for (int i = 0; i < 3; ++i) {
-                 const std::size_t comma = v.find(',', start);
-                 if ((i < 2) == (comma == std::string::npos)) {
-                     Refuse("--sim-params: \"" + v + "\" is not three numbers A,B,C");
-                 }
-                 options.params[i] = Int32("--sim-params", v.substr(start, comma - start));
-                 start = comma + 1;
-             }
-         }},
-        {"--sim-fail",
-         [&](const std::string& v) {
-             const std::size_t equals = v.find('=');
-             const SimMethod method = Method("--sim-fail", v.substr(0, equals));
-             const HRESULT result = equals == std::string::npos ? E_FAIL : Result("--sim-fail", v.substr(equals + 1));
-             options.results.emplace_back(method, result);
-         }},
-        {"--sim-silent",
-         [&](const std::string& v) {
-             const SimMethod method = Method("--sim-silent", v);
-             switch (method) {
-             case SimMethod::QueryInterface:
-             case SimMethod::GetRate:
-             case SimMethod::GetParam1:
-             case SimMethod::GetParam2:
-             case SimMethod::GetParam3:
-                 options.silent.push_back(method);
-                 break;
-             default:
-                 Refuse("--sim-silent: " + v +
-                        " writes no value; one of QueryInterface, GetRate, GetParam1, GetParam2, GetParam3");
-             }
-         }},
-        {"--sim-without",
-         [&](const std::string& v) {
-             if (v == "control") {
-                 options.withheld.push_back(SimInterface::Control);
-             } else if (v == "encoder") {
-                 options.withheld.push_back(SimInterface::Encoder);
-             } else {
-                 Refuse("--sim-without: no interface \"" + v + "\"; control or encoder");
-             }
-         }},
-        {"--registry",
-         [&](const std::string& v) {
-#ifdef _WIN32
-             Refuse("--registry: on Windows the plug-in reads the real registry; set the value with "
-                    "reg add \"HKLM\\" +
-                    KCTamaEncoderRegistry::Key() + "\" /v " + v.substr(0, v.find('=')) +
-                    " /t REG_DWORD /d VALUE /f /reg:32");
-#else
-             const std::size_t equals = v.find('=');
-             const std::string name = v.substr(0, equals);
-             if (name != KCTamaEncoderRegistry::kGopSize && name != KCTamaEncoderRegistry::kQuality) {
-                 Refuse("--registry: the plug-in reads GopSize and VideoQuality, not \"" + name + "\"");
-             }
-             if (equals == std::string::npos) {
-                 Refuse("--registry: " + v + " has no value; NAME=VALUE");
-             }
-             options.registry.emplace_back(
-                 name, static_cast<DWORD>(Integer("--registry", v.substr(equals + 1), 0, 0xFFFFFFFFLL)));
-#endif
-         }},
-    };
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--compressed") {
-            options.record.compressed = true;
-        } else if (argument == "--no-apply") {
-            options.apply = false;
-        } else if (argument == "--trace") {
-            options.trace = true;
-        } else if (argument == "--card-record") {
-            options.cardRecord = true;
-        } else if (argument == "--list-devices") {
-            options.listDevices = true;
-        } else if (const auto found = withValue.find(argument); found != withValue.end()) {
-            if (i + 1 == arguments.size()) {
-                Refuse(argument + " needs a value");
-            }
-            found->second(arguments[++i]);
+    std::vector<std::vector<std::string>> segments(1);
+    for (const std::string& argument : arguments) {
+        if (argument == "--then") {
+            segments.emplace_back();
         } else {
-            Refuse("unknown option \"" + argument + "\"");
+            segments.back().push_back(argument);
         }
     }
-    if ((options.device ? 1 : 0) + (options.deviceIndex ? 1 : 0) + (options.devicePath ? 1 : 0) > 1) {
-        Refuse("--device and --device-path name one device; give one of them");
+
+    ProbeOptions options;
+    options.steps.clear();
+    StepTexts first;
+    RunTexts run;
+    const std::unique_ptr<CLI::App> app = NewParser(first);
+    AddRunOptions(*app, run);
+    ParseStep(*app, segments.front(), nullptr);
+    ReadRun(*app, run, options);
+    options.steps.push_back(ReadStep(*app, first, nullptr));
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        StepTexts texts;
+        const std::unique_ptr<CLI::App> later = NewParser(texts);
+        ParseStep(*later, segments[i], app.get());
+        options.steps.push_back(ReadStep(*later, texts, &options.steps.back()));
     }
     return options;
 }

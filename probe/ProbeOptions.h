@@ -10,19 +10,29 @@
 #include <utility>
 #include <vector>
 
+// One step of a run: the record it applies, or only a reading back.
+struct ProbeStep {
+    KCVsVideoSettings record; // the step before's, changed by this step's options
+    bool apply = true;
+    bool recreate = false; // the source destroyed and built anew from the creator first
+};
+
 // What the probe is asked to do, as read from its command line.
 struct ProbeOptions {
+    enum class Format { Text, Json };
+
     std::string plugin; // empty: the plug-in beside the probe
     int typeCode = 4;
     std::optional<std::string> device;      // empty: the simulated card of the chosen kind
     std::optional<std::size_t> deviceIndex; // --device @N: the N-th of --list-devices
     std::optional<std::string> devicePath;  // --device-path: the one with that path
     bool listDevices = false;
-    KCVsVideoSettings record;
-    bool apply = true;
-    bool trace = false;      // through the recording stand-in, for any device
-    bool cardRecord = false; // the in-process card's own record instead, without the answers
+    std::vector<ProbeStep> steps{1}; // one at least; "--then" starts the next
+    bool trace = false;              // through the recording stand-in, for any device
+    bool cardRecord = false;         // the in-process card's own record instead, without the answers
+    Format format = Format::Text;
     bool help = false;
+    bool version = false;
 
     // The simulated card.
     double rate = 29.97;
@@ -36,5 +46,5 @@ struct ProbeOptions {
 
     // Throws ProbeUsageError (ProbeError.h).
     static ProbeOptions Parse(const std::vector<std::string>& arguments);
-    static const char* Usage();
+    static std::string Usage();
 };

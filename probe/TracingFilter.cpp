@@ -18,30 +18,31 @@ constexpr const char* kEncoder = "encoder";
 // What the three faces forward to: the device's filter and, once asked for,
 // its card interfaces; and where the calls go.
 struct Forwarded {
-    Forwarded(IBaseFilter* device, std::vector<std::string>& record)
+    Forwarded(IBaseFilter* device, std::vector<SimCall>& record)
         : filter(ComPtr<IBaseFilter>::Share(device)), record(record)
     {
     }
 
-    HRESULT Traced(const std::string& call, HRESULT result)
+    HRESULT Traced(SimCall call)
     {
-        Record(call, result);
-        return result;
+        record.push_back(std::move(call));
+        return record.back().result;
     }
     // With the value the out-argument holds as the call returns: what the
     // plug-in got back, written by the driver or left as it was.
     template <class T>
-    HRESULT TracedOut(const std::string& call, HRESULT result, const T* out)
+    HRESULT TracedOut(SimCall call, const T* out)
     {
-        Record(out ? call + " = " + SimTrace::Text(*out) : call, result);
-        return result;
+        if (out) {
+            call.out = SimTrace::Text(*out);
+        }
+        return Traced(std::move(call));
     }
-    void Record(const std::string& call, HRESULT result) { record.push_back(call + SimTrace::Result(result)); }
 
     ComPtr<IBaseFilter> filter;
     ComPtr<ICaptureCardControl> control;
     ComPtr<ICaptureCardEncoder> encoder;
-    std::vector<std::string>& record;
+    std::vector<SimCall>& record;
 };
 
 struct FilterPart final : IBaseFilter {
@@ -68,10 +69,10 @@ struct FilterPart final : IBaseFilter {
 
 // Each slot forwarded to the driver's own and recorded with its result.
 #define TAMA_TRACED(via, real, name, ...)                                                                              \
-    owner.Traced(SimTrace::Call(via, #name, __VA_ARGS__), owner.real->name(__VA_ARGS__))
-#define TAMA_TRACED_GET(via, real, name, out) owner.TracedOut(SimTrace::Call(via, #name), owner.real->name(out), out)
+    owner.Traced(SimTrace::Call(via, #name, owner.real->name(__VA_ARGS__), __VA_ARGS__))
+#define TAMA_TRACED_GET(via, real, name, out) owner.TracedOut(SimTrace::Call(via, #name, owner.real->name(out)), out)
 #define TAMA_TRACED_NONE(via, real, name)                                                                              \
-    HRESULT STDMETHODCALLTYPE name() override { return owner.Traced(SimTrace::Call(via, #name), owner.real->name()); }
+    HRESULT STDMETHODCALLTYPE name() override { return owner.Traced(SimTrace::Call(via, #name, owner.real->name())); }
 
 struct ControlPart final : ICaptureCardControl {
     explicit ControlPart(Forwarded& owner) : owner(owner) {}
@@ -185,7 +186,7 @@ public:
     HRESULT Query(const char* via, REFIID riid, void** object)
     {
         const HRESULT result = Find(riid, object);
-        Record(SimTrace::Call(via, "QueryInterface", riid), result);
+        Traced(SimTrace::Call(via, "QueryInterface", result, riid));
         if (object && *object) {
             ++references;
         }
@@ -231,7 +232,7 @@ public:
     ULONG AddRefVia(const char* via)
     {
         if (via != kFilter) {
-            Record(SimTrace::Call(via, "AddRef"), S_OK);
+            Traced(SimTrace::Call(via, "AddRef", S_OK));
         }
         return ++references;
     }
@@ -239,7 +240,7 @@ public:
     ULONG ReleaseVia(const char* via)
     {
         if (via != kFilter) {
-            Record(SimTrace::Call(via, "Release"), S_OK);
+            Traced(SimTrace::Call(via, "Release", S_OK));
         }
         const ULONG left = --references;
         if (left == 0) {
@@ -294,7 +295,7 @@ HRESULT FilterPart::QueryVendorInfo(LPWSTR* info) { return owner.filter->QueryVe
 
 } // namespace
 
-ComPtr<IBaseFilter> TracingFilter::Wrap(IBaseFilter* device, std::vector<std::string>& record)
+ComPtr<IBaseFilter> TracingFilter::Wrap(IBaseFilter* device, std::vector<SimCall>& record)
 {
     auto* tracing = new Tracing(device, record);
     return ComPtr<IBaseFilter>::Share(&tracing->filterPart);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "ComPtr.h"
+#include "SimCall.h"
 
 #include <strmif.h>
 
-#include <string>
 #include <vector>
 
 // A recording stand-in for any card's capture filter. The plug-in is given
@@ -20,7 +20,7 @@ class TracingFilter {
 public:
     // A new stand-in for the filter, with the one reference the caller owns,
     // and where its calls are recorded. The record outlives the stand-in.
-    static ComPtr<IBaseFilter> Wrap(IBaseFilter* device, std::vector<std::string>& record);
+    static ComPtr<IBaseFilter> Wrap(IBaseFilter* device, std::vector<SimCall>& record);
 
     // The references held on a stand-in, the caller's own included.
     static ULONG References(IBaseFilter* standIn);

@@ -20,7 +20,7 @@ tama_install() {
 }
 
 tama_install_native() {
-    tama_install cmake ninja-build g++ libboost-dev googletest libbenchmark-dev
+    tama_install cmake ninja-build g++ libboost-dev libcli11-dev nlohmann-json3-dev googletest libbenchmark-dev
 }
 
 tama_install_windows() {

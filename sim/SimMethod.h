@@ -40,7 +40,23 @@ inline constexpr std::size_t kSimMethodCount = 0 TAMA_SIM_METHODS(TAMA_SIM_COUNT
 #undef TAMA_SIM_COUNT
 
 const char* SimMethodName(SimMethod method);
+// Matched without regard to case, as people type them.
 std::optional<SimMethod> SimMethodNamed(std::string_view name);
+
+// Whether two names are the same but for the case of their ASCII letters.
+inline bool SimSameName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The card interfaces a simulated card's filter can be made to withhold.
 enum class SimInterface { Control, Encoder };

@@ -1,10 +1,10 @@
 #include "SimTrace.h"
 
 #include "SimIdentifiers.h"
+#include "SimMethod.h"
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -26,7 +26,7 @@ constexpr NamedCode kNames[] = {
 std::optional<HRESULT> SimTrace::Named(std::string_view name)
 {
     for (const auto& named : kNames) {
-        if (name == named.name) {
+        if (SimSameName(name, named.name)) {
             return static_cast<HRESULT>(named.code);
         }
     }
@@ -68,29 +68,23 @@ std::string SimTrace::Text(const GUID& value)
     return text;
 }
 
+const char* SimTrace::Name(HRESULT result)
+{
+    for (const NamedCode& named : kNames) {
+        if (named.code == static_cast<DWORD>(result)) {
+            return named.name;
+        }
+    }
+    return nullptr;
+}
+
 std::string SimTrace::Result(HRESULT result)
 {
     if (result == S_OK) {
         return {};
     }
-    const auto code = static_cast<DWORD>(result);
     char text[16];
-    std::snprintf(text, sizeof text, " -> 0x%08lX", static_cast<unsigned long>(code));
-    std::string line = text;
-    for (const NamedCode& named : kNames) {
-        if (named.code == code) {
-            line = line + ' ' + named.name;
-        }
-    }
-    return line;
-}
-
-bool SimTrace::Failed(const std::string& line)
-{
-    const std::size_t at = line.rfind(" -> 0x");
-    if (at == std::string::npos || line.size() < at + 6 + 8) {
-        return false;
-    }
-    const unsigned long code = std::strtoul(line.c_str() + at + 6, nullptr, 16);
-    return FAILED(static_cast<HRESULT>(static_cast<DWORD>(code)));
+    std::snprintf(text, sizeof text, " -> 0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+    const char* name = Name(result);
+    return name ? text + std::string(" ") + name : text;
 }

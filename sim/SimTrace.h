@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimCall.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -18,18 +20,15 @@ public:
     static std::string Text(double value);
     static std::string Text(const GUID& value);
     static std::string Result(HRESULT result);
-    // The result of a common COM code's name ("E_FAIL"), or nothing.
+    // The common COM code's name ("S_OK", "E_FAIL"), or null.
+    static const char* Name(HRESULT result);
+    // The result of a common COM code's name ("E_FAIL", in any case), or nothing.
     static std::optional<HRESULT> Named(std::string_view name);
-    // Whether a line ends in a failure code, as Result writes it.
-    static bool Failed(const std::string& line);
 
-    // One call as a line: "control.SetFrameSize(4, 704, 480)".
+    // One call with its arguments written out and the driver's result.
     template <class... Args>
-    static std::string Call(const char* via, const char* method, const Args&... args)
+    static SimCall Call(const char* via, const char* method, HRESULT result, const Args&... args)
     {
-        std::string line = std::string(via) + '.' + method + '(';
-        [[maybe_unused]] const char* separator = "";
-        ((line += separator, line += Text(args), separator = ", "), ...);
-        return line + ')';
+        return SimCall{via, method, {Text(args)...}, std::nullopt, result};
     }
 };

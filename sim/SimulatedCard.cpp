@@ -28,7 +28,7 @@ const char* SimMethodName(SimMethod method) { return kMethodNames[IndexOf(method
 std::optional<SimMethod> SimMethodNamed(std::string_view name)
 {
     for (std::size_t i = 0; i < kSimMethodCount; ++i) {
-        if (name == kMethodNames[i]) {
+        if (SimSameName(name, kMethodNames[i])) {
             return static_cast<SimMethod>(i);
         }
     }
@@ -48,18 +48,24 @@ void SimulatedCard::Withhold(SimInterface which, bool withheld)
 
 void SimulatedCard::ScribbleOnRefusal(bool scribble) { scribble_ = scribble; }
 
-void SimulatedCard::Record(std::string line, HRESULT result)
+std::vector<std::string> SimulatedCard::Calls() const
 {
-    line += SimTrace::Result(result);
-    calls_.push_back(std::move(line));
+    std::vector<std::string> lines;
+    lines.reserve(calls_.size());
+    for (const SimCall& call : calls_) {
+        lines.push_back(call.Line());
+    }
+    return lines;
 }
+
+void SimulatedCard::Record(SimCall call) { calls_.push_back(std::move(call)); }
 
 template <class... Args>
 HRESULT SimulatedCard::Answer(const char* via, SimMethod method, const Args&... args)
 {
     const HRESULT result = results_[IndexOf(method)];
     if (recording_) {
-        Record(SimTrace::Call(via, SimMethodName(method), args...), result);
+        Record(SimTrace::Call(via, SimMethodName(method), result, args...));
     }
     return result;
 }
@@ -68,7 +74,7 @@ HRESULT SimulatedCard::Answer(const char* via, SimMethod method, const Args&... 
 HRESULT SimulatedCard::Unused(const char* via, const char* slot)
 {
     if (recording_) {
-        Record(SimTrace::Call(via, slot), E_NOTIMPL);
+        Record(SimTrace::Call(via, slot, E_NOTIMPL));
     }
     return E_NOTIMPL;
 }
@@ -115,7 +121,7 @@ HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
         }
     }
     if (recording_) {
-        Record(std::string(via) + ".QueryInterface(" + SimTrace::Text(riid) + ')', result);
+        Record(SimTrace::Call(via, "QueryInterface", result, riid));
     }
     if (!object) {
         return E_POINTER;
@@ -135,7 +141,7 @@ HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
 ULONG SimulatedCard::AddRefVia(const char* via)
 {
     if (recording_ && via != kFilter) {
-        Record(std::string(via) + ".AddRef()", S_OK);
+        Record(SimTrace::Call(via, "AddRef", S_OK));
     }
     return ++references_;
 }
@@ -143,7 +149,7 @@ ULONG SimulatedCard::AddRefVia(const char* via)
 ULONG SimulatedCard::ReleaseVia(const char* via)
 {
     if (recording_ && via != kFilter) {
-        Record(std::string(via) + ".Release()", S_OK);
+        Record(SimTrace::Call(via, "Release", S_OK));
     }
     const ULONG left = --references_;
     if (left == 0 && deleteWithLastReference_) {

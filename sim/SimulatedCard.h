@@ -2,6 +2,7 @@
 
 #include "ICaptureCardControl.h"
 #include "ICaptureCardEncoder.h"
+#include "SimCall.h"
 #include "SimMethod.h"
 
 #include "ComPtr.h"
@@ -55,7 +56,9 @@ public:
     int params[3] = {0, 0, 0};
 
     void SetRecording(bool on) { recording_ = on; }
-    const std::vector<std::string>& Calls() const { return calls_; }
+    // The calls as lines, and as they were recorded.
+    std::vector<std::string> Calls() const;
+    const std::vector<SimCall>& Records() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
 
     ULONG References() const { return references_; }
@@ -176,7 +179,7 @@ private:
     HRESULT Get(const char* via, SimMethod method, T* out, const T& value);
     HRESULT SetParam(SimMethod method, int index, int value);
     bool Silent(SimMethod method) const { return silent_[static_cast<std::size_t>(method)]; }
-    void Record(std::string line, HRESULT result);
+    void Record(SimCall call);
 
     FilterPart filter_{*this};
     ControlPart control_{*this};
@@ -189,7 +192,7 @@ private:
     bool scribble_ = false;
 
     bool recording_ = true;
-    std::vector<std::string> calls_;
+    std::vector<SimCall> calls_;
     ULONG references_ = 0;
     bool deleteWithLastReference_ = false;
     void (*gone_)() = nullptr;

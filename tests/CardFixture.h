@@ -44,7 +44,7 @@ protected:
         EXPECT_EQ(device.Outstanding(), 0u);
     }
 
-    const Calls& CardCalls() const { return device.card.Calls(); }
+    Calls CardCalls() const { return device.card.Calls(); }
 
     RegisteredCard device;
     std::unique_ptr<KCTamaVideoSourceTamaro> source;

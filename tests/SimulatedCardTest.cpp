@@ -104,7 +104,8 @@ TEST(SimulatedCardTest, MethodsAreNamedForOptions)
     EXPECT_EQ(SimMethodNamed("SetGopSize"), SimMethod::SetGopSize);
     EXPECT_EQ(SimMethodNamed("QueryInterface"), SimMethod::QueryInterface);
     EXPECT_STREQ(SimMethodName(SimMethod::ApplyFormat), "ApplyFormat");
-    EXPECT_EQ(SimMethodNamed("setgopsize"), std::nullopt);
+    EXPECT_EQ(SimMethodNamed("setgopsize"), SimMethod::SetGopSize);
+    EXPECT_EQ(SimMethodNamed("SetGopSiz"), std::nullopt);
     EXPECT_EQ(SimMethodNamed("Release"), std::nullopt);
 }
 
@@ -115,24 +116,29 @@ namespace {
 struct ResultCase {
     HRESULT result;
     const char* written;
-    bool failed;
 };
 
 class TraceResultTest : public testing::TestWithParam<ResultCase> {};
 
-TEST_P(TraceResultTest, NamesTheCommonCodesAndTellsFailures)
+TEST_P(TraceResultTest, NamesTheCommonCodes)
 {
-    const std::string line = "encoder.SetGopSize(10)" + SimTrace::Result(GetParam().result);
-    EXPECT_EQ(line, std::string("encoder.SetGopSize(10)") + GetParam().written);
-    EXPECT_EQ(SimTrace::Failed(line), GetParam().failed);
+    const SimCall call{"encoder", "SetGopSize", {"10"}, std::nullopt, GetParam().result};
+    EXPECT_EQ(call.Line(), std::string("encoder.SetGopSize(10)") + GetParam().written);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, TraceResultTest,
-    testing::Values(ResultCase{S_OK, "", false}, ResultCase{S_FALSE, " -> 0x00000001 S_FALSE", false},
-                    ResultCase{2, " -> 0x00000002", false}, ResultCase{E_FAIL, " -> 0x80004005 E_FAIL", true},
-                    ResultCase{static_cast<HRESULT>(0x80070057u), " -> 0x80070057 E_INVALIDARG", true},
-                    ResultCase{static_cast<HRESULT>(0x8000FFFFu), " -> 0x8000FFFF E_UNEXPECTED", true},
-                    ResultCase{static_cast<HRESULT>(0xC0041234u), " -> 0xC0041234", true}));
+TEST(TraceLineTest, PutsTheAnswerBeforeTheResult)
+{
+    const SimCall call{"control", "GetRate", {}, "25", E_FAIL};
+    EXPECT_EQ(call.Line(), "control.GetRate() = 25 -> 0x80004005 E_FAIL");
+    EXPECT_EQ((SimCall{"control", "SetFrameSize", {"4", "704", "480"}, std::nullopt, S_OK}).Line(),
+              "control.SetFrameSize(4, 704, 480)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TraceResultTest,
+                         testing::Values(ResultCase{S_OK, ""}, ResultCase{S_FALSE, " -> 0x00000001 S_FALSE"},
+                                         ResultCase{2, " -> 0x00000002"}, ResultCase{E_FAIL, " -> 0x80004005 E_FAIL"},
+                                         ResultCase{static_cast<HRESULT>(0x80070057u), " -> 0x80070057 E_INVALIDARG"},
+                                         ResultCase{static_cast<HRESULT>(0x8000FFFFu), " -> 0x8000FFFF E_UNEXPECTED"},
+                                         ResultCase{static_cast<HRESULT>(0xC0041234u), " -> 0xC0041234"}));
 
 } // namespace

@@ -1,0 +1,190 @@
+#include "ProbeReport.h"
+
+#include "SimTrace.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* TypeName(unsigned long type)
+{
+    switch (type) {
+    case REG_NONE:
+        return "REG_NONE";
+    case REG_SZ:
+        return "REG_SZ";
+    case REG_EXPAND_SZ:
+        return "REG_EXPAND_SZ";
+    case REG_BINARY:
+        return "REG_BINARY";
+    case REG_DWORD:
+        return "REG_DWORD";
+    case REG_DWORD_BIG_ENDIAN:
+        return "REG_DWORD_BIG_ENDIAN";
+    case REG_LINK:
+        return "REG_LINK";
+    case REG_MULTI_SZ:
+        return "REG_MULTI_SZ";
+    case REG_QWORD:
+        return "REG_QWORD";
+    default:
+        return nullptr;
+    }
+}
+
+// Why a read gave the default, or nothing when it gave the value found.
+std::string Reason(const KCGenRegistryRead& read)
+{
+    switch (read.found) {
+    case KCGenRegistryRead::Found::Value:
+        return {};
+    case KCGenRegistryRead::Found::NoKey:
+        return "no key";
+    case KCGenRegistryRead::Found::NoValue:
+        return "no value";
+    case KCGenRegistryRead::Found::OtherValue:
+        break;
+    }
+    const char* type = TypeName(read.type);
+    return "a " + std::to_string(read.size) + "-byte " + (type ? type : "value of type " + std::to_string(read.type)) +
+           ", not a 4-byte REG_DWORD";
+}
+
+std::string Hex(HRESULT result)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+    return text;
+}
+
+} // namespace
+
+ProbeReport::ProbeReport(std::ostream* text) : text_(text)
+{
+    // In this order, whatever the run gets to.
+    for (const char* field : {"plugin", "card", "device"}) {
+        document_[field] = nullptr;
+    }
+    document_["setup"]["calls"] = nlohmann::ordered_json::array();
+    document_["steps"] = nlohmann::ordered_json::array();
+    document_["teardown"]["calls"] = nlohmann::ordered_json::array();
+}
+
+void ProbeReport::Describe(const std::string& field, nlohmann::ordered_json value)
+{
+    document_[field] = std::move(value);
+}
+
+void ProbeReport::Line(const std::string& line)
+{
+    if (text_) {
+        *text_ << line << '\n';
+    }
+}
+
+nlohmann::ordered_json& ProbeReport::Part()
+{
+    switch (where_) {
+    case Where::Setup:
+        return document_["setup"];
+    case Where::Step:
+        return document_["steps"].back();
+    case Where::Teardown:
+        break;
+    }
+    return document_["teardown"];
+}
+
+void ProbeReport::Heading(const std::string& text) { Line("# " + text); }
+
+void ProbeReport::Calls(const std::vector<SimCall>& calls)
+{
+    for (const SimCall& call : calls) {
+        Line(call.Line());
+        Part()["calls"].push_back(Json(call));
+    }
+    // What reached the card is out before the next call, which may be its last.
+    if (text_ && !calls.empty()) {
+        text_->flush();
+    }
+}
+
+void ProbeReport::Registry(const std::vector<KCGenRegistryRead>& reads)
+{
+    if (reads.empty()) {
+        return;
+    }
+    std::string line = "Registry: ";
+    for (const KCGenRegistryRead& read : reads) {
+        line += (&read == &reads.front() ? "" : ", ") + Text(read);
+        nlohmann::ordered_json value = {{"key", read.key}, {"name", read.name}, {"value", read.value}};
+        const std::string reason = Reason(read);
+        value["origin"] = reason.empty() ? "registry" : "default";
+        if (!reason.empty()) {
+            value["reason"] = reason;
+        }
+        Part()["registry"].push_back(std::move(value));
+    }
+    Heading(line);
+}
+
+void ProbeReport::Result(const std::string& operation, const std::string& text, nlohmann::ordered_json value)
+{
+    Line(operation + " = " + text);
+    Part()["results"][operation] = std::move(value);
+}
+
+void ProbeReport::Note(const std::string& note) { notes_.push_back(note); }
+
+void ProbeReport::BeginStep(const ProbeStep& step)
+{
+    nlohmann::ordered_json part = {{"applied", step.apply},
+                                   {"recreated", step.recreate},
+                                   {"calls", nlohmann::ordered_json::array()},
+                                   {"results", nlohmann::ordered_json::object()}};
+    if (step.apply) {
+        part["record"] = Json(step.record);
+    }
+    document_["steps"].push_back(std::move(part));
+    where_ = Where::Step;
+}
+
+void ProbeReport::BeginTeardown() { where_ = Where::Teardown; }
+
+nlohmann::ordered_json ProbeReport::Document(int exitStatus, const std::string& error) const
+{
+    nlohmann::ordered_json document = document_;
+    document["notes"] = notes_;
+    if (!error.empty()) {
+        document["error"] = error;
+    }
+    document["exitStatus"] = exitStatus;
+    return document;
+}
+
+std::string ProbeReport::Text(const KCGenRegistryRead& read)
+{
+    const std::string reason = Reason(read);
+    return read.name + " = " + std::to_string(read.value) + (reason.empty() ? "" : " (" + reason + ": default)");
+}
+
+nlohmann::ordered_json ProbeReport::Json(const SimCall& call)
+{
+    nlohmann::ordered_json json = {
+        {"interface", call.via}, {"method", call.method}, {"args", call.args}, {"hresult", Hex(call.result)}};
+    if (call.out) {
+        json["out"] = *call.out;
+    }
+    if (const char* name = SimTrace::Name(call.result)) {
+        json["name"] = name;
+    }
+    return json;
+}
+
+nlohmann::ordered_json ProbeReport::Json(const KCVsVideoSettings& record)
+{
+    return {{"standard", record.standard},
+            {"frameSize", record.frameSize},
+            {"compressed", record.compressed},
+            {"deviceString", record.deviceString}};
+}

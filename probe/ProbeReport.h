@@ -1,0 +1,58 @@
+#pragma once
+
+#include "KCGenRegistry.h"
+#include "ProbeOptions.h"
+#include "SimCall.h"
+
+#include <nlohmann/json.hpp>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What a run shows, from one series of events: lines for people, written as
+// they come so that a driver that takes the process down leaves what led up
+// to it; and, for scripts, one JSON document of the same run:
+//   setup:    the calls before the first step (loading, creating, adding the
+//             filter, getting the configuration)
+//   steps:    per step its record, the calls, the registry values read and
+//             the results read back
+//   teardown: the calls as the source goes
+//   notes, error, exitStatus
+class ProbeReport {
+public:
+    // Lines go to text when it is given; the document is for Document.
+    explicit ProbeReport(std::ostream* text);
+
+    // Fields of the document's top level (plugin, card, device).
+    void Describe(const std::string& field, nlohmann::ordered_json value);
+
+    void Heading(const std::string& text);
+    void Calls(const std::vector<SimCall>& calls);
+    // "# Registry: GopSize = 15, VideoQuality = 85 (no value: default)"
+    void Registry(const std::vector<KCGenRegistryRead>& reads);
+    // "IsDeviceOk = true"; the document holds the value.
+    void Result(const std::string& operation, const std::string& text, nlohmann::ordered_json value);
+    void Note(const std::string& note);
+
+    // From here on the calls belong to the step, then to the teardown.
+    void BeginStep(const ProbeStep& step);
+    void BeginTeardown();
+
+    const std::vector<std::string>& Notes() const { return notes_; }
+    nlohmann::ordered_json Document(int exitStatus, const std::string& error) const;
+
+    // How a registry read reads: "GopSize = 15", "VideoQuality = 85 (no value: default)".
+    static std::string Text(const KCGenRegistryRead& read);
+    static nlohmann::ordered_json Json(const SimCall& call);
+    static nlohmann::ordered_json Json(const KCVsVideoSettings& record);
+
+private:
+    nlohmann::ordered_json& Part();
+    void Line(const std::string& line);
+
+    std::ostream* text_;
+    nlohmann::ordered_json document_;
+    enum class Where { Setup, Step, Teardown } where_ = Where::Setup;
+    std::vector<std::string> notes_;
+};
