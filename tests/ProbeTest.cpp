@@ -1,7 +1,8 @@
 // tamaro-probe, run as its users run it: the trace and results it prints for
 // a table of option sets, and what it says to input it cannot act on.
-#include "Probe.h"
 #include "KCTamaEncoderRegistry.h"
+#include "ProbeOutput.h"
+#include "SimMethod.h"
 #include "TestRegistry.h"
 
 #include <gmock/gmock.h>
@@ -25,39 +26,7 @@ using testing::Not;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 const std::string kKey = KCTamaEncoderRegistry::Key();
-
-struct Output {
-    int status;
-    std::string out;
-    std::string err;
-
-    // The lines under the heading that starts with the text, up to the next.
-    Lines Section(const std::string& heading) const
-    {
-        Lines lines;
-        std::istringstream in(out);
-        bool inside = false;
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind("# ", 0) == 0) {
-                inside = line.rfind("# " + heading, 0) == 0;
-            } else if (inside) {
-                lines.push_back(line);
-            }
-        }
-        return lines;
-    }
-};
-
-Output Probe(const Lines& arguments)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunProbe(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // The same file is what the probe as a program must print for this record.
 std::string Golden()
@@ -171,6 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
                                "Reading the configuration back",
                                {"control.GetParam1() = 1", "control.GetParam2() = 0", "control.GetParam3() = 3"},
                                {}},
+                    OptionCase{"CardWithEquals",
+                               {"--card=Tamaro", "--frame-size=2"},
+                               "Applying",
+                               {"control.SetFrameSize(3, 0, 0)"},
+                               {"filter.QueryInterface(ICaptureCardEncoder)"}},
+                    OptionCase{"MethodAndResultInAnyCase",
+                               {"--compressed", "--sim-fail=setgopsize=e_notimpl"},
+                               "Applying",
+                               {"encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL"},
+                               {"encoder.SetQuality(85)"},
+                               3},
+                    OptionCase{"LastOfARepeatedOption",
+                               {"--standard", "2", "--frame-size", "1", "--standard", "1"},
+                               "Applying",
+                               {"control.SetStandard(0, 0)", "control.SetFrameSize(2, 0, 0)"},
+                               {"control.SetStandard(1, 0)"}},
+                    OptionCase{"CompressedTurnedOff",
+                               {"--compressed", "--compressed=false"},
+                               "Applying",
+                               {"control.SetSubtype(MEDIASUBTYPE_RGB32)"},
+                               {"encoder.SetEncoding(1)"}},
                     OptionCase{"CardByTypeCode",
                                {"--card", "3"},
                                "Getting the configuration",
@@ -296,6 +286,81 @@ TEST(ProbeTest, SendsTheEncoderValuesFromTheRegistry)
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetGopSize(25)"));
     EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetQuality(85)"));
+}
+
+// Where the encoder's values came from, as the plug-in read them.
+struct RegistryCase {
+    const char* name;
+    void (*write)();
+    const char* line;
+};
+
+class ProbeRegistryTest : public testing::TestWithParam<RegistryCase> {
+protected:
+    void TearDown() override
+    {
+        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
+        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
+    }
+};
+
+TEST_P(ProbeRegistryTest, SaysWhatThePluginReadAndWhereFrom)
+{
+    GetParam().write();
+    const Output run = Probe({"--compressed"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.Section("Applying"), testing::ElementsAre(testing::_, testing::_, testing::_, testing::_,
+                                                              testing::_, testing::_, testing::_, testing::_))
+        << "the registry's line is a heading of its own, after the calls";
+    std::istringstream lines(run.out);
+    Lines registry;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("# Registry: ", 0) == 0) {
+            registry.push_back(line);
+        }
+    }
+    EXPECT_THAT(registry, testing::ElementsAre(std::string("# Registry: ") + GetParam().line));
+}
+
+const RegistryCase kRegistryCases[] = {
+    RegistryCase{"None", [] {}, "GopSize = 10 (no value: default), VideoQuality = 85 (no value: default)"},
+    RegistryCase{"GopSizeSet", [] { TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 15); },
+                 "GopSize = 15, VideoQuality = 85 (no value: default)"},
+    RegistryCase{"BothSet",
+                 [] {
+                     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 0);
+                     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", 4294967295u);
+                 },
+                 "GopSize = 0, VideoQuality = 4294967295"},
+    RegistryCase{"QualityAsText", [] { TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", "70"); },
+                 "GopSize = 10 (no value: default), VideoQuality = 85 (a 3-byte REG_SZ, not a 4-byte REG_DWORD: "
+                 "default)"}
+#ifdef _WIN32
+    ,
+    RegistryCase{"ShortDword",
+                 [] {
+                     const WORD two = 25;
+                     TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD, &two, sizeof two);
+                 },
+                 "GopSize = 10 (a 2-byte REG_DWORD, not a 4-byte REG_DWORD: default), VideoQuality = 85 (no "
+                 "value: default)"},
+    RegistryCase{"LongBinary",
+                 [] {
+                     const unsigned char eight[8] = {25};
+                     TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", REG_BINARY, eight, sizeof eight);
+                 },
+                 "GopSize = 10 (no value: default), VideoQuality = 85 (a 8-byte REG_BINARY, not a 4-byte "
+                 "REG_DWORD: default)"}
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, ProbeRegistryTest, testing::ValuesIn(kRegistryCases),
+                         [](const testing::TestParamInfo<RegistryCase>& info) { return info.param.name; });
+
+TEST(ProbeTest, ReadsNoRegistryForAnUncompressedRecord)
+{
+    const Output run = Probe({"--standard", "2"});
+    EXPECT_EQ(run.out.find("# Registry"), std::string::npos) << run.out;
 }
 
 #ifdef _WIN32
@@ -479,7 +544,35 @@ TEST(ProbeTest, HelpPrintsTheUsage)
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.out, HasSubstr("Usage: tamaro-probe [options]"));
     EXPECT_THAT(run.out, HasSubstr("--sim-fail METHOD[=HR]"));
+    EXPECT_THAT(run.out, HasSubstr("mode 4, 704 x 480"));
+    EXPECT_THAT(run.out, HasSubstr("Exit status: 0 when"));
+    for (std::size_t i = 0; i < kSimMethodCount; ++i) {
+        const std::string name = SimMethodName(static_cast<SimMethod>(i));
+        EXPECT_THAT(run.out, HasSubstr(" " + name + (i + 1 == kSimMethodCount ? "." : ","))) << "methods listed";
+    }
     EXPECT_EQ(run.err, "");
+}
+
+TEST(ProbeTest, VersionNamesTheProbesAndThePlugins)
+{
+    const Output run = Probe({"--version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Lines lines;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "tamaro-probe " TAMA_VERSION);
+    EXPECT_EQ(lines[1].rfind("plug-in ", 0), 0u);
+    EXPECT_THAT(lines[1], HasSubstr(TAMA_PLUGIN_FILE_NAME));
+#ifdef _WIN32
+    EXPECT_THAT(lines[1], testing::EndsWith(": version " TAMA_VERSION ".0.0")) << "from its version resource";
+    const Output host = Probe({"--version", "--plugin", TAMA_HOST_LIBRARY});
+    EXPECT_THAT(host.out, HasSubstr(": version " TAMA_VERSION ".0.0")) << "the host's libraries carry one too";
+#else
+    EXPECT_THAT(lines[1], testing::EndsWith(": no version resource (Windows builds carry one)"));
+#endif
 }
 
 struct BadInput {
@@ -508,6 +601,25 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, ProbeBadInputTest,
     testing::Values(
         BadInput{"UnknownOption", {"--colour"}, 2, "unknown option \"--colour\""},
+        BadInput{"UnknownOptionWithValue", {"--colour=red"}, 2, "unknown option \"--colour\""},
+        BadInput{"StrayArgument", {"davuvuri"}, 2, "unexpected argument \"davuvuri\"; options begin with --"},
+        BadInput{"EmptyValue", {"--standard="}, 2, "--standard needs a value"},
+        BadInput{"FlagWithAValue", {"--compressed=maybe"}, 2, "--compressed"},
+        BadInput{"UnknownFormat", {"--format", "xml"}, 2, "--format: no format \"xml\"; text or json"},
+        BadInput{"NoApplyWithARecord",
+                 {"--no-apply", "--standard", "2"},
+                 2,
+                 "--no-apply reads back without applying: a step with it takes no record options"},
+        BadInput{"NoApplyWithARecordInALaterStep",
+                 {"--then", "--device-string", "1 2 3", "--no-apply"},
+                 2,
+                 "--no-apply reads back without applying"},
+        BadInput{"RecreateInTheFirstStep", {"--recreate"}, 2, "--recreate builds a source anew in a later step"},
+        BadInput{"RunOptionInALaterStep",
+                 {"--then", "--card=tamaro"},
+                 2,
+                 "--card is an option of the whole run; give it before the first --then"},
+        BadInput{"BadValueInALaterStep", {"--then", "--frame-size", "big"}, 2, "--frame-size: \"big\" is not a number"},
         BadInput{"UnknownCard", {"--card", "bt848"}, 2, "--card: no card \"bt848\"; tamaro (3) or davuvuri (4)"},
         BadInput{"InfiniteRate", {"--sim-rate", "1e400"}, 2, "--sim-rate: 1e400 is not a finite number"},
         BadInput{"UnknownResultName", {"--sim-fail", "SetGopSize=E_BROKEN"}, 2, "\"E_BROKEN\" is not a number"},
