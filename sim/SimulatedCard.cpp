@@ -193,7 +193,13 @@ HRESULT SimulatedCard::ControlPart::GetRate(double* framesPerSecond)
 
 HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height)
 {
-    return card.Answer(kControl, SimMethod::SetFrameSize, mode, width, height);
+    const HRESULT result = card.Answer(kControl, SimMethod::SetFrameSize, mode, width, height);
+    if (SUCCEEDED(result)) {
+        card.settings_.mode = mode;
+        card.settings_.width = width;
+        card.settings_.height = height;
+    }
+    return result;
 }
 
 HRESULT SimulatedCard::ControlPart::SetParam1(int value) { return card.SetParam(SimMethod::SetParam1, 0, value); }
@@ -215,7 +221,14 @@ HRESULT SimulatedCard::ControlPart::GetParam3(int* value)
 
 HRESULT SimulatedCard::ControlPart::SetStandard(int index, int reserved)
 {
-    return card.Answer(kControl, SimMethod::SetStandard, index, reserved);
+    const HRESULT result = card.Answer(kControl, SimMethod::SetStandard, index, reserved);
+    if (SUCCEEDED(result)) {
+        card.settings_.standardIndex = index;
+        if (card.followsStandard) {
+            card.rate = SimFormatSettings::StandardRate(index);
+        }
+    }
+    return result;
 }
 
 HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int numerator, int denominator)
@@ -225,12 +238,20 @@ HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int numerator, int denomina
 
 HRESULT SimulatedCard::ControlPart::ApplyFormat(int first, int second)
 {
-    return card.Answer(kControl, SimMethod::ApplyFormat, first, second);
+    const HRESULT result = card.Answer(kControl, SimMethod::ApplyFormat, first, second);
+    if (SUCCEEDED(result)) {
+        card.applied_ = card.settings_.Format(card.rate);
+    }
+    return result;
 }
 
 HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
 {
-    return card.Answer(kControl, SimMethod::SetSubtype, subtype);
+    const HRESULT result = card.Answer(kControl, SimMethod::SetSubtype, subtype);
+    if (SUCCEEDED(result)) {
+        card.settings_.mpeg4 = subtype == kSimMp4s;
+    }
+    return result;
 }
 
 HRESULT SimulatedCard::ControlPart::GetStatus() { return card.Answer(kControl, SimMethod::GetStatus); }
@@ -244,7 +265,11 @@ ULONG SimulatedCard::EncoderPart::Release() { return card.ReleaseVia(kEncoder); 
 
 HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality)
 {
-    return card.Answer(kEncoder, SimMethod::SetQuality, quality);
+    const HRESULT result = card.Answer(kEncoder, SimMethod::SetQuality, quality);
+    if (SUCCEEDED(result)) {
+        card.settings_.quality = quality;
+    }
+    return result;
 }
 HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD encoding)
 {
@@ -252,7 +277,11 @@ HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD encoding)
 }
 HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
 {
-    return card.Answer(kEncoder, SimMethod::SetGopSize, frames);
+    const HRESULT result = card.Answer(kEncoder, SimMethod::SetGopSize, frames);
+    if (SUCCEEDED(result)) {
+        card.settings_.gopSize = frames;
+    }
+    return result;
 }
 
 #ifdef _WIN32

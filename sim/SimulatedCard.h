@@ -3,6 +3,7 @@
 #include "ICaptureCardControl.h"
 #include "ICaptureCardEncoder.h"
 #include "SimCall.h"
+#include "SimFormat.h"
 #include "SimMethod.h"
 
 #include "ComPtr.h"
@@ -54,6 +55,13 @@ public:
     // What the card holds and reports.
     double rate = 29.97;
     int params[3] = {0, 0, 0};
+    // A card that, as a real one, takes up its standard's rate at SetStandard
+    // (SimFormat.h); off, it keeps the rate it is given until SetRate.
+    bool followsStandard = false;
+
+    // What it delivers, as the last ApplyFormat took the driver's calls up;
+    // before the first, its starting format at the rate it now has.
+    SimFormat Format() const { return applied_ ? *applied_ : SimFormatSettings{}.Format(rate); }
 
     void SetRecording(bool on) { recording_ = on; }
     // The calls as lines, and as they were recorded.
@@ -184,6 +192,9 @@ private:
     FilterPart filter_{*this};
     ControlPart control_{*this};
     EncoderPart encoder_{*this};
+
+    SimFormatSettings settings_;
+    std::optional<SimFormat> applied_;
 
     std::array<HRESULT, kSimMethodCount> results_{};
     std::array<bool, kSimMethodCount> silent_{};
