@@ -17,10 +17,14 @@
 #include "TracingFilter.h"
 
 #ifdef _WIN32
+#include "CaptureStream.h"
+
 #include <dshow.h>
 #endif
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -66,7 +70,9 @@ struct SimulatedDevice {
         if (typeCode == 3) {
             card.Withhold(SimInterface::Encoder);
         }
-        card.rate = options.rate;
+        // As a real card, it runs at its standard's rate, unless given one.
+        card.followsStandard = !options.rate;
+        card.rate = options.rate.value_or(card.rate);
         std::copy(std::begin(options.params), std::end(options.params), card.params);
         for (const auto& [method, result] : options.results) {
             card.SetResult(method, result);
@@ -257,7 +263,14 @@ public:
                 configuration_->SetVideoSettings(step.record);
                 Flush();
             }
-            ReadBack(step);
+            const KCVsVideoSettings kept = ReadBack(step);
+#ifdef _WIN32
+            if (options_.stream > 0) {
+                Stream(kept);
+            }
+#else
+            (void)kept;
+#endif
         }
 
         report_.BeginTeardown();
@@ -326,6 +339,9 @@ private:
     void Discard()
     {
         configuration_ = nullptr;
+#ifdef _WIN32
+        stream_.reset();
+#endif
         product_.reset();
 #ifdef _WIN32
         // The graph holds the filter it was given until it goes.
@@ -333,7 +349,8 @@ private:
 #endif
     }
 
-    void ReadBack(const ProbeStep& step)
+    // The record the plug-in keeps, as GetVideoSettings gives it.
+    KCVsVideoSettings ReadBack(const ProbeStep& step)
     {
         Heading("Reading the configuration back");
         const bool ok = configuration_->IsDeviceOk();
@@ -351,7 +368,66 @@ private:
         report_.Result("GetVideoSettings", Describe(settings), ProbeReport::Json(settings));
         Heading("Of these, standard, frameSize and compressed are the record the plug-in keeps; "
                 "deviceString is read from the card");
+        return settings;
     }
+
+#ifdef _WIN32
+    // What the card delivers after the step, against what the plug-in's
+    // record and its reported rate promise the host.
+    void Stream(const KCVsVideoSettings& kept)
+    {
+        Heading("Streaming for " + SimTrace::Text(options_.stream) +
+                " s into the platform's sample grabber and null renderer");
+        if (!stream_) {
+            auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
+            stream_ = std::make_unique<CaptureStream>(graph_.Get(), source->filter);
+        }
+        const StreamReport stream = stream_->Capture(options_.stream);
+        Flush();
+        nlohmann::ordered_json json = {{"frames", stream.frames},
+                                       {"width", stream.width},
+                                       {"height", stream.height},
+                                       {"subtype", stream.subtype},
+                                       {"rate", stream.rate},
+                                       {"gaps", stream.gaps},
+                                       {"intervals", stream.intervals},
+                                       {"syncPoints", stream.syncPoints},
+                                       {"syncSpacing", stream.syncSpacing}};
+        report_.Stream(stream.Text(), std::move(json));
+
+        const auto wrong = [&](const std::string& note) {
+            Note(note);
+            failed_ = true;
+        };
+        if (stream.frames == 0) {
+            wrong("the card delivered no frames in " + SimTrace::Text(options_.stream) + " s");
+            return;
+        }
+        // Against the rate the card says it runs at; where the plug-in reports
+        // another (standard 2), a note has said so already.
+        if (stream.frames > 1 && std::abs(stream.rate - cardRate_) > cardRate_ * 0.005) {
+            wrong("the card delivers " + SimTrace::Text(std::round(stream.rate * 100) / 100) +
+                  " frames per second by the sample times, and reports " + SimTrace::Text(cardRate_));
+        }
+        const bool mpeg4 = options_.typeCode == 4 && kept.compressed;
+        if (stream.subtype != (mpeg4 ? "MP4S" : "RGB32")) {
+            wrong(std::string("the card delivers ") + stream.subtype + " where the record asks for " +
+                  (mpeg4 ? "MP4S" : "RGB32"));
+        }
+        static const int kExplicit[3][2] = {{704, 480}, {352, 240}, {176, 112}};
+        if (options_.typeCode == 4 && kept.standard == 2 && !kept.compressed && kept.frameSize >= 0 &&
+            kept.frameSize <= 2) {
+            const int* size = kExplicit[kept.frameSize];
+            if (stream.width != size[0] || stream.height != size[1]) {
+                wrong("the card delivers " + std::to_string(stream.width) + "x" + std::to_string(stream.height) +
+                      " where the plug-in sent " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+            }
+        }
+        if (stream.gaps > 0) {
+            wrong(std::to_string(stream.gaps) + " samples do not start where the one before stopped: frames were lost");
+        }
+    }
+#endif
 
     void Heading(const std::string& text) { report_.Heading(text); }
 
@@ -410,7 +486,11 @@ private:
     // The card's own rate, when GetFrameRate reports another.
     void NoteTheRate(const std::vector<SimCall>& calls, double reported, const ProbeStep& step)
     {
+        cardRate_ = reported;
         for (const SimCall& call : calls) {
+            if (call.via == "control" && call.method == "GetRate" && call.out && SUCCEEDED(call.result)) {
+                cardRate_ = std::strtod(call.out->c_str(), nullptr);
+            }
             if (call.via == "control" && call.method == "GetRate" && call.out &&
                 *call.out != SimTrace::Text(reported)) {
                 Note("the card reports " + *call.out + " frames per second, GetFrameRate gives " +
@@ -450,8 +530,10 @@ private:
     std::string resolved_;
     std::string stepName_;
     Creator* creator_ = nullptr;
+    double cardRate_ = 0; // what the card's GetRate gave last, else GetFrameRate
 #ifdef _WIN32
     ComPtr<IGraphBuilder> graph_;
+    std::unique_ptr<CaptureStream> stream_; // connected in graph_ from the first stream on
 #endif
     std::unique_ptr<KCVsSource> product_;
     KCVsSourceConfiguration* configuration_ = nullptr;

@@ -97,6 +97,7 @@ struct RunTexts {
     bool trace = false;
     bool cardRecord = false;
     std::string format;
+    std::string stream;
     bool help = false;
     bool version = false;
     std::string simStatus;
@@ -138,6 +139,7 @@ void AddRunOptions(CLI::App& app, RunTexts& run)
     app.add_flag("--trace", run.trace);
     app.add_flag("--card-record", run.cardRecord);
     app.add_option("--format", run.format);
+    app.add_option("--stream", run.stream);
     app.add_flag("--help,-h", run.help);
     app.add_flag("--version", run.version);
     app.add_option("--sim-status", run.simStatus);
@@ -235,6 +237,16 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
         } else if (run.format != "text") {
             Refuse("--format: no format \"" + run.format + "\"; text or json");
         }
+    }
+    if (app.count("--stream")) {
+        const double seconds = Real("--stream", run.stream);
+        if (seconds <= 0 || seconds > 3600) {
+            Refuse("--stream: " + run.stream + " is not a time from above 0 to 3600 seconds");
+        }
+#ifndef _WIN32
+        Refuse("--stream runs the card in a DirectShow filter graph, which the Windows build has");
+#endif
+        options.stream = seconds;
     }
     if (app.count("--device")) {
         const std::string& v = run.device;
@@ -342,6 +354,10 @@ std::string ProbeOptions::Usage()
            "  --card-record            for the simulated card: its own record of the calls, without\n"
            "                           the values they returned, instead of the stand-in's trace\n"
            "  --format text|json       lines for people (default), or one JSON document\n"
+           "  --stream SECONDS         after each step, run the card's capture pin into the\n"
+           "                           platform's sample grabber and null renderer for that\n"
+           "                           long and report what arrived, judged by the sample\n"
+           "                           times (Windows)\n"
            "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on Windows)\n"
            "  --version                the probe's version and the plug-in's\n"
            "  --help                   this text\n"
@@ -386,7 +402,8 @@ std::string ProbeOptions::Usage()
            "\n"
            "The simulated card:\n"
            "  --sim-status HR          the status GetStatus reports (default: 0)\n"
-           "  --sim-rate R             the frame rate GetRate reports (default: 29.97)\n"
+           "  --sim-rate R             the frame rate GetRate reports whatever the standard\n"
+           "                           (default: the standard's, 25 or 29.97)\n"
            "  --sim-params A,B,C       the three device parameters (default: 0,0,0)\n"
            "  --sim-fail METHOD[=HR]   METHOD answers HR (default: E_FAIL, 0x80004005)\n"
            "  --sim-silent METHOD      METHOD writes no out-value (QueryInterface, GetRate,\n"

@@ -31,11 +31,12 @@ struct ProbeOptions {
     bool trace = false;              // through the recording stand-in, for any device
     bool cardRecord = false;         // the in-process card's own record instead, without the answers
     Format format = Format::Text;
+    double stream = 0; // seconds of capture after each step; 0: none
     bool help = false;
     bool version = false;
 
     // The simulated card.
-    double rate = 29.97;
+    std::optional<double> rate; // what GetRate reports, whatever the standard; else the standard's
     int params[3] = {0, 0, 0};
     std::vector<std::pair<SimMethod, HRESULT>> results;
     std::vector<SimMethod> silent;

@@ -136,6 +136,12 @@ void ProbeReport::Result(const std::string& operation, const std::string& text, 
 
 void ProbeReport::Note(const std::string& note) { notes_.push_back(note); }
 
+void ProbeReport::Stream(const std::string& text, nlohmann::ordered_json value)
+{
+    Line("stream: " + text);
+    Part()["stream"] = std::move(value);
+}
+
 void ProbeReport::BeginStep(const ProbeStep& step)
 {
     nlohmann::ordered_json part = {{"applied", step.apply},

@@ -34,6 +34,8 @@ public:
     // "IsDeviceOk = true"; the document holds the value.
     void Result(const std::string& operation, const std::string& text, nlohmann::ordered_json value);
     void Note(const std::string& note);
+    // "stream: 60 frames, ..."; the document holds the value as the step's stream.
+    void Stream(const std::string& text, nlohmann::ordered_json value);
 
     // From here on the calls belong to the step, then to the teardown.
     void BeginStep(const ProbeStep& step);

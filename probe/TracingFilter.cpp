@@ -186,7 +186,10 @@ public:
     HRESULT Query(const char* via, REFIID riid, void** object)
     {
         const HRESULT result = Find(riid, object);
-        Traced(SimTrace::Call(via, "QueryInterface", result, riid));
+        // What a graph asks of the filter is its business, as its other calls are.
+        if (via != kFilter || riid == kSimControlIid || riid == kSimEncoderIid) {
+            Traced(SimTrace::Call(via, "QueryInterface", result, riid));
+        }
         if (object && *object) {
             ++references;
         }

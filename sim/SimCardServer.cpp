@@ -77,6 +77,8 @@ void Configure(SimulatedCard& card, const Device& device)
     if (!device.encoder) {
         card.Withhold(SimInterface::Encoder);
     }
+    // As a real card, it runs at its standard's rate, unless given one.
+    card.followsStandard = true;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kSettingsKey) + device.name).c_str(), 0, KEY_QUERY_VALUE,
                       &key) != ERROR_SUCCESS) {
@@ -99,6 +101,7 @@ void Configure(SimulatedCard& card, const Device& device)
     }
     if (const std::wstring rate = ReadString(key, L"Rate"); !rate.empty()) {
         card.rate = std::wcstod(rate.c_str(), nullptr);
+        card.followsStandard = false;
     }
     // "METHOD" or "METHOD=HR", HR in decimal or 0x hex; E_FAIL when left out.
     Words(ReadString(key, L"Fail"), [&](const std::string& word) {

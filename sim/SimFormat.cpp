@@ -62,7 +62,7 @@ std::size_t SimFormat::SampleSize(std::uint64_t frame) const
     if (!mpeg4) {
         return pixels * 4;
     }
-    const std::size_t predicted = std::max(kLeastMpeg4, pixels * quality / 800);
+    const std::size_t predicted = std::max(kLeastMpeg4, pixels * std::size_t{quality} / 800);
     return SyncPoint(frame) ? 4 * predicted : predicted;
 }
 

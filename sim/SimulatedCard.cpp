@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -63,7 +64,12 @@ void SimulatedCard::Record(SimCall call) { calls_.push_back(std::move(call)); }
 template <class... Args>
 HRESULT SimulatedCard::Answer(const char* via, SimMethod method, const Args&... args)
 {
-    const HRESULT result = results_[IndexOf(method)];
+    return Respond(via, method, results_[IndexOf(method)], args...);
+}
+
+template <class... Args>
+HRESULT SimulatedCard::Respond(const char* via, SimMethod method, HRESULT result, const Args&... args)
+{
     if (recording_) {
         Record(SimTrace::Call(via, SimMethodName(method), result, args...));
     }
@@ -120,7 +126,8 @@ HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
             result = E_NOINTERFACE;
         }
     }
-    if (recording_) {
+    // What a graph asks of the filter is its business, as its other calls are.
+    if (recording_ && (via != kFilter || riid == kSimControlIid || riid == kSimEncoderIid)) {
         Record(SimTrace::Call(via, "QueryInterface", result, riid));
     }
     if (!object) {
@@ -238,11 +245,22 @@ HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int numerator, int denomina
 
 HRESULT SimulatedCard::ControlPart::ApplyFormat(int first, int second)
 {
-    const HRESULT result = card.Answer(kControl, SimMethod::ApplyFormat, first, second);
+    HRESULT result = card.results_[IndexOf(SimMethod::ApplyFormat)];
     if (SUCCEEDED(result)) {
+#ifdef _WIN32
+        // A connected pin carries the new format, or the card keeps the old.
+        const std::optional<SimFormat> before = card.applied_;
         card.applied_ = card.settings_.Format(card.rate);
+        const HRESULT changed = card.pin_.Change(*card.applied_);
+        if (FAILED(changed)) {
+            card.applied_ = before;
+            result = changed;
+        }
+#else
+        card.applied_ = card.settings_.Format(card.rate);
+#endif
     }
-    return result;
+    return card.Respond(kControl, SimMethod::ApplyFormat, result, first, second);
 }
 
 HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
@@ -287,9 +305,11 @@ HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
 #ifdef _WIN32
 namespace {
 
-// The pins of a card whose capture is not simulated: none.
-class EmptyPins final : public IEnumPins {
+// The filter's pins: the capture pin alone.
+class OnePin final : public IEnumPins {
 public:
+    explicit OnePin(IPin* pin, ULONG at = 0) : pin_(ComPtr<IPin>::Share(pin)), at_(at) {}
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
         if (!object) {
@@ -312,29 +332,46 @@ public:
         }
         return left;
     }
-    HRESULT STDMETHODCALLTYPE Next(ULONG, IPin** pins, ULONG* fetched) override
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override
     {
         if (!pins) {
             return E_POINTER;
         }
-        if (fetched) {
-            *fetched = 0;
+        ULONG given = 0;
+        if (count > 0 && at_ == 0) {
+            pins[0] = ComPtr<IPin>(pin_).Detach();
+            given = 1;
+            at_ = 1;
         }
-        return S_FALSE;
+        if (fetched) {
+            *fetched = given;
+        }
+        return given == count ? S_OK : S_FALSE;
     }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override { return count == 0 ? S_OK : S_FALSE; }
-    HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
+    {
+        const ULONG left = 1 - at_;
+        at_ = count >= left ? 1 : at_ + count;
+        return count <= left ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override
+    {
+        at_ = 0;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override
     {
         if (!clone) {
             return E_POINTER;
         }
-        *clone = new EmptyPins;
+        *clone = new OnePin(pin_.Get(), at_);
         return S_OK;
     }
 
 private:
-    ~EmptyPins() = default;
+    ~OnePin() = default;
+    ComPtr<IPin> pin_;
+    ULONG at_;
     ULONG references_ = 1;
 };
 
@@ -349,31 +386,20 @@ HRESULT SimulatedCard::FilterPart::GetClassID(CLSID* id)
     return S_OK;
 }
 
-HRESULT SimulatedCard::FilterPart::Stop()
-{
-    state = State_Stopped;
-    return S_OK;
-}
+HRESULT SimulatedCard::FilterPart::Stop() { return card.pin_.Stop(); }
 
-HRESULT SimulatedCard::FilterPart::Pause()
-{
-    state = State_Paused;
-    return S_OK;
-}
+HRESULT SimulatedCard::FilterPart::Pause() { return card.pin_.Pause(); }
 
-HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME)
-{
-    state = State_Running;
-    return S_OK;
-}
+HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME start) { return card.pin_.Run(start, clock.Get()); }
 
 HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
 {
     if (!current) {
         return E_POINTER;
     }
-    *current = state;
-    return S_OK;
+    *current = card.pin_.State();
+    // A live source has nothing to cue while paused.
+    return *current == State_Paused ? VFW_S_CANT_CUE : S_OK;
 }
 
 HRESULT SimulatedCard::FilterPart::SetSyncSource(IReferenceClock* reference)
@@ -396,17 +422,25 @@ HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
     if (!pins) {
         return E_POINTER;
     }
-    *pins = new EmptyPins;
+    *pins = new OnePin(&card.pin_);
     return S_OK;
 }
 
-HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR, IPin** pin)
+HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR id, IPin** pin)
 {
-    if (!pin) {
+    if (!id || !pin) {
         return E_POINTER;
     }
     *pin = nullptr;
-    return VFW_E_NOT_FOUND;
+    LPWSTR own = nullptr;
+    card.pin_.QueryId(&own);
+    const bool found = own && std::wcscmp(id, own) == 0;
+    CoTaskMemFree(own);
+    if (!found) {
+        return VFW_E_NOT_FOUND;
+    }
+    *pin = ComPtr<IPin>::Share(&card.pin_).Detach();
+    return S_OK;
 }
 
 HRESULT SimulatedCard::FilterPart::QueryFilterInfo(FILTER_INFO* info)

@@ -10,6 +10,8 @@
 
 #include <strmif.h>
 #ifdef _WIN32
+#include "SimCapturePin.h"
+
 #include <dshow.h>
 #endif
 
@@ -27,6 +29,9 @@
 //   control.SetFrameSize(4, 704, 480)
 //   encoder.SetGopSize(10) -> 0x80004005 E_FAIL
 //   filter.QueryInterface(ICaptureCardControl)
+// Of the filter's own calls only the questions for the card's interfaces are
+// recorded; the rest are a filter graph's business. On Windows the filter has
+// a capture pin that delivers frames as the card's format says (SimFormat.h).
 // It knows nothing of what its caller should do with it.
 //
 // The object lives as long as its owner keeps it, whatever its reference
@@ -81,6 +86,8 @@ public:
 #ifdef _WIN32
     // The graph the filter has joined, if any.
     IFilterGraph* Graph() const { return filter_.graph; }
+    // Its filter's one pin, which delivers the frames; borrowed.
+    SimCapturePin* Pin() { return &pin_; }
 #endif
 
 private:
@@ -90,7 +97,7 @@ private:
         ULONG STDMETHODCALLTYPE AddRef() override;
         ULONG STDMETHODCALLTYPE Release() override;
 #ifdef _WIN32
-        // What a filter graph asks of a filter it is given: no pins, a state,
+        // What a filter graph asks of a filter it is given: its pin, a state,
         // a clock, and its name and graph.
         HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
         HRESULT STDMETHODCALLTYPE Stop() override;
@@ -105,7 +112,6 @@ private:
         HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
         HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR* info) override;
 
-        FILTER_STATE state = State_Stopped;
         ComPtr<IReferenceClock> clock;
         IFilterGraph* graph = nullptr; // a filter does not hold its graph
         std::wstring name;
@@ -182,6 +188,9 @@ private:
     // The call's answer, recorded with its arguments.
     template <class... Args>
     HRESULT Answer(const char* via, SimMethod method, const Args&... args);
+    // The same with a result of the card's own.
+    template <class... Args>
+    HRESULT Respond(const char* via, SimMethod method, HRESULT result, const Args&... args);
     HRESULT Unused(const char* via, const char* slot);
     template <class T>
     HRESULT Get(const char* via, SimMethod method, T* out, const T& value);
@@ -192,6 +201,9 @@ private:
     FilterPart filter_{*this};
     ControlPart control_{*this};
     EncoderPart encoder_{*this};
+#ifdef _WIN32
+    SimCapturePin pin_{filter_, [this] { return Format(); }};
+#endif
 
     SimFormatSettings settings_;
     std::optional<SimFormat> applied_;

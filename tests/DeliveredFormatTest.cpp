@@ -2,22 +2,12 @@
 // card's frame model fed by the plug-in's own calls, for every frame-size code
 // on both cards, under both standards, with and without compression.
 #include "CardFixture.h"
+#include "DeliveredFormats.h"
 #include "KCTamaEncoderRegistry.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Delivered {
-    int width;
-    int height;
-};
-
-// The model's sizes by standard (1, 2) and frame-size code (0 to 3) on the
-// mode path, and on the Davuvuri card's explicit path (standard 2, uncompressed).
-constexpr Delivered kModePath[2][4] = {{{704, 576}, {352, 288}, {176, 144}, {704, 288}},
-                                       {{704, 480}, {352, 240}, {176, 112}, {704, 240}}};
-constexpr Delivered kExplicitPath[4] = {{704, 480}, {352, 240}, {176, 112}, {704, 240}};
 
 struct DeliveredCase {
     int card;
@@ -36,14 +26,11 @@ TEST_P(DeliveredFormatTest, CardDeliversWhatTheRecordAskedFor)
     const SimFormat format = device.card.Format();
 
     const bool davuvuri = c.card == 4;
-    const Delivered size = davuvuri && c.standard == 2 && !c.compressed ? kExplicitPath[c.frameSize]
-                                                                        : kModePath[c.standard - 1][c.frameSize];
+    const DeliveredSize size = ExpectedSize(c.card, c.standard, c.compressed, c.frameSize);
     EXPECT_EQ(format.width, size.width);
     EXPECT_EQ(format.height, size.height);
     EXPECT_EQ(format.mpeg4, davuvuri && c.compressed) << "the Tamaro card is always sent RGB32";
-    const double standardRate = c.standard == 1 ? 25.0 : 29.97;
-    EXPECT_EQ(format.rate, davuvuri && c.frameSize == 3 ? 2 * standardRate : standardRate)
-        << "code 3 doubles the Davuvuri card's rate";
+    EXPECT_EQ(format.rate, ExpectedRate(c.card, c.standard, c.frameSize)) << "code 3 doubles the Davuvuri card's rate";
     if (format.mpeg4) {
         EXPECT_EQ(format.gopSize, KCTamaEncoderRegistry::kGopSizeDefault);
         EXPECT_EQ(format.quality, KCTamaEncoderRegistry::kQualityDefault);

@@ -53,7 +53,15 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
     ComPtr<IEnumPins> pins;
     ASSERT_EQ(device.card.Filter()->EnumPins(pins.Receive()), S_OK);
     ComPtr<IPin> pin;
-    ULONG fetched = 1;
+    ULONG fetched = 0;
+    EXPECT_EQ(pins->Next(1, pin.Receive(), &fetched), S_OK);
+    EXPECT_EQ(fetched, 1u) << "the capture pin";
+    PIN_DIRECTION direction = PINDIR_INPUT;
+    EXPECT_EQ(pin->QueryDirection(&direction), S_OK);
+    EXPECT_EQ(direction, PINDIR_OUTPUT);
+    ComPtr<IPin> peer;
+    EXPECT_EQ(pin->ConnectedTo(peer.Receive()), VFW_E_NOT_CONNECTED) << "adding a filter connects nothing";
+    pin.Reset();
     EXPECT_EQ(pins->Next(1, pin.Receive(), &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
     pins.Reset();

@@ -1,5 +1,6 @@
 // tamaro-probe, run as its users run it: the trace and results it prints for
 // a table of option sets, and what it says to input it cannot act on.
+#include "DeliveredFormats.h"
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeOutput.h"
 #include "SimMethod.h"
@@ -7,12 +8,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #ifdef _WIN32
 #include "DeviceList.h"
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -505,6 +508,95 @@ TEST_F(RegisteredCardTest, AnswersAsItsSettingsInTheRegistrySay)
     EXPECT_THAT(registered.out, HasSubstr("encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL"));
     EXPECT_THAT(registered.out, HasSubstr("IsDeviceOk = false"));
 }
+
+// What the registered card delivers through Wine's filter graph once the
+// plug-in applied a record, judged by the samples' own time stamps.
+struct StreamCase {
+    int card;
+    int standard;
+    bool compressed;
+    int frameSize;
+};
+
+TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
+{
+    std::vector<StreamCase> cases;
+    for (int card : {3, 4}) {
+        for (int standard : {1, 2}) {
+            for (bool compressed : {false, true}) {
+                for (int frameSize = 0; frameSize < 4; ++frameSize) {
+                    if (!compressed || card == 4) {
+                        cases.push_back({card, standard, compressed, frameSize});
+                    }
+                }
+            }
+        }
+    }
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE("card " + std::to_string(c.card) + ", standard " + std::to_string(c.standard) +
+                     (c.compressed ? ", compressed" : "") + ", frame size " + std::to_string(c.frameSize));
+        // Long enough for two sync points at 25 frames a second.
+        Lines arguments = {"--format",     "json",
+                           "--stream",     c.compressed ? "0.8" : "0.3",
+                           "--device",     c.card == 3 ? "Simulated Tamaro" : "Simulated Tamaro Davuvuri",
+                           "--card",       std::to_string(c.card),
+                           "--standard",   std::to_string(c.standard),
+                           "--frame-size", std::to_string(c.frameSize)};
+        if (c.compressed) {
+            arguments.push_back("--compressed");
+        }
+        const Output run = Probe(arguments);
+        ASSERT_EQ(run.status, 0) << run.err << run.out;
+        const nlohmann::json stream = nlohmann::json::parse(run.out).at("steps").at(0).at("stream");
+        const DeliveredSize size = ExpectedSize(c.card, c.standard, c.compressed, c.frameSize);
+        EXPECT_EQ(stream.at("width"), size.width);
+        EXPECT_EQ(stream.at("height"), size.height);
+        EXPECT_EQ(stream.at("subtype"), c.compressed ? "MP4S" : "RGB32");
+        ASSERT_GE(stream.at("frames").get<int>(), 3) << "a third of a second at 25 frames a second or more";
+        EXPECT_EQ(stream.at("gaps"), 0);
+        // Each spacing is the frame's duration in 100 ns, rounded one way or the other.
+        const double frame = 1e7 / ExpectedRate(c.card, c.standard, c.frameSize);
+        for (const std::int64_t interval : stream.at("intervals").get<std::vector<std::int64_t>>()) {
+            EXPECT_TRUE(interval == static_cast<std::int64_t>(std::floor(frame)) ||
+                        interval == static_cast<std::int64_t>(std::ceil(frame)))
+                << interval << " for " << frame;
+        }
+        if (c.compressed) {
+            EXPECT_EQ(stream.at("syncSpacing").get<std::vector<int>>(), std::vector<int>{10})
+                << "the registry's default GOP length, as the plug-in sent it";
+        } else {
+            EXPECT_EQ(stream.at("syncSpacing").get<std::vector<int>>(), std::vector<int>{1});
+        }
+    }
+}
+
+TEST_F(RegisteredCardTest, FormatChangedBetweenStepsReachesTheConnectedStream)
+{
+    const Output run = Probe({"--stream", "0.3", "--device", "Simulated Tamaro Davuvuri", "--standard", "2", "--then",
+                              "--frame-size", "2", "--then", "--compressed"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Lines streams;
+    std::istringstream in(run.out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("stream: ", 0) == 0) {
+            streams.push_back(line.substr(line.find(", ") + 2, line.find(" fps") - line.find(", ") - 2));
+        }
+    }
+    // Compressed, the third step's record takes the mode path: code 2 is mode 3.
+    EXPECT_EQ(streams, (Lines{"704x480 RGB32, 29.97", "176x112 RGB32, 29.97", "176x112 MP4S, 29.97"})) << run.out;
+}
+
+TEST_F(RegisteredCardTest, ACardThatDeliversNothingIsAFailure)
+{
+    // A card set to run at no rate at all.
+    const std::string key = "Software\\Tamaro Simulated Card\\Simulated Tamaro Davuvuri";
+    TestRegistry::Set(HKEY_CURRENT_USER, key, "Rate", REG_SZ, "0", 2);
+    const Output silent = Probe({"--stream", "0.2", "--device", "Simulated Tamaro Davuvuri"});
+    EXPECT_EQ(silent.status, 3) << silent.out;
+    EXPECT_THAT(silent.out, HasSubstr("control.GetRate() = 0\n"));
+    EXPECT_THAT(silent.out, HasSubstr("stream: 0 frames"));
+    EXPECT_THAT(silent.err, HasSubstr("note: the card delivered no frames in 0.2 s"));
+}
 #endif
 
 #ifndef _WIN32
@@ -535,6 +627,15 @@ TEST(ProbeTest, PicksADeviceByItsPlaceOrItsPath)
     const Output tamaro = Probe({"--device", "@0", "--card", "tamaro", "--trace"});
     EXPECT_THAT(tamaro.out, HasSubstr("# The device is @0 name=\"Simulated Tamaro\""));
     EXPECT_THAT(tamaro.Section("Getting"), testing::ElementsAre("filter.QueryInterface(ICaptureCardControl)"));
+}
+#endif
+
+#ifndef _WIN32
+TEST(ProbeTest, StreamingNeedsTheWindowsBuild)
+{
+    const Output run = Probe({"--stream", "1"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("--stream runs the card in a DirectShow filter graph, which the Windows build has"));
 }
 #endif
 
@@ -605,6 +706,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"StrayArgument", {"davuvuri"}, 2, "unexpected argument \"davuvuri\"; options begin with --"},
         BadInput{"EmptyValue", {"--standard="}, 2, "--standard needs a value"},
         BadInput{"FlagWithAValue", {"--compressed=maybe"}, 2, "--compressed"},
+        BadInput{"NoStreamTime", {"--stream", "0"}, 2, "--stream: 0 is not a time from above 0 to 3600 seconds"},
         BadInput{"UnknownFormat", {"--format", "xml"}, 2, "--format: no format \"xml\"; text or json"},
         BadInput{"NoApplyWithARecord",
                  {"--no-apply", "--standard", "2"},

@@ -1,0 +1,250 @@
+#include "CaptureStream.h"
+
+#include "ProbeError.h"
+#include "SimTrace.h"
+
+#include <dshow.h>
+#include <qedit.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// MinGW's qedit.h leaves out the two classes its strmiids library defines.
+extern "C" const CLSID CLSID_SampleGrabber;
+extern "C" const CLSID CLSID_NullRenderer;
+
+namespace {
+
+std::string Code(HRESULT result)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+    return text;
+}
+
+void Check(HRESULT result, const std::string& what)
+{
+    if (FAILED(result)) {
+        throw ProbeError(what + " (" + Code(result) + ")");
+    }
+}
+
+ComPtr<IPin> Pin(IBaseFilter* filter, PIN_DIRECTION wanted, bool capture)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.Receive())) || !pins) {
+        return {};
+    }
+    ComPtr<IPin> first;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Receive(), nullptr) == S_OK) {
+        PIN_DIRECTION direction = PINDIR_INPUT;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != wanted) {
+            continue;
+        }
+        if (capture) {
+            GUID category = GUID_NULL;
+            DWORD returned = 0;
+            auto properties = ComPtr<IKsPropertySet>::Query(pin.Get(), IID_IKsPropertySet);
+            if (properties &&
+                SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
+                                          sizeof category, &returned)) &&
+                category == PIN_CATEGORY_CAPTURE) {
+                return pin;
+            }
+        }
+        if (!first) {
+            first = pin;
+        }
+    }
+    return first;
+}
+
+ComPtr<IBaseFilter> Add(IGraphBuilder* graph, REFCLSID id, const wchar_t* name)
+{
+    ComPtr<IBaseFilter> filter;
+    Check(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                           reinterpret_cast<void**>(filter.Receive())),
+          "cannot create the platform's sample grabber or null renderer");
+    Check(graph->AddFilter(filter.Get(), name), "cannot add the sample grabber or null renderer to the graph");
+    return filter;
+}
+
+// "29.97", "25": two decimals at most.
+std::string Rate(double rate)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", rate);
+    std::string shown = text;
+    while (shown.back() == '0') {
+        shown.pop_back();
+    }
+    if (shown.back() == '.') {
+        shown.pop_back();
+    }
+    return shown;
+}
+
+} // namespace
+
+// What each sample told, as it passed the grabber.
+struct CaptureStream::Counter final : ISampleGrabberCB {
+    struct Sample {
+        REFERENCE_TIME start;
+        REFERENCE_TIME stop;
+        bool sync;
+    };
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object) {
+            return E_POINTER;
+        }
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+            AddRef();
+            *object = static_cast<ISampleGrabberCB*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        const long left = --references;
+        if (left == 0) {
+            delete this;
+        }
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override
+    {
+        Sample seen{0, 0, sample->IsSyncPoint() == S_OK};
+        if (sample->GetTime(&seen.start, &seen.stop) == VFW_E_SAMPLE_TIME_NOT_SET) {
+            seen.start = seen.stop = -1;
+        }
+        const std::lock_guard<std::mutex> held(lock);
+        samples.push_back(seen);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
+
+    std::vector<Sample> Take()
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        return std::exchange(samples, {});
+    }
+
+    std::atomic<long> references{1};
+    std::mutex lock;
+    std::vector<Sample> samples;
+};
+
+CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter) : graph_(graph), counter_(new Counter)
+{
+    capture_ = Pin(filter, PINDIR_OUTPUT, true);
+    if (!capture_) {
+        counter_->Release();
+        throw ProbeError("the card's filter has no output pin to capture from");
+    }
+    try {
+        grabber_ = Add(graph, CLSID_SampleGrabber, L"Sample Grabber");
+        renderer_ = Add(graph, CLSID_NullRenderer, L"Null Renderer");
+        auto grabbing = ComPtr<ISampleGrabber>::Query(grabber_.Get(), IID_ISampleGrabber);
+        Check(grabbing ? S_OK : E_NOINTERFACE, "the platform's sample grabber has no ISampleGrabber");
+        Check(grabbing->SetCallback(counter_, 0), "the sample grabber takes no callback");
+        const ComPtr<IPin> grabberIn = Pin(grabber_.Get(), PINDIR_INPUT, false);
+        const ComPtr<IPin> grabberOut = Pin(grabber_.Get(), PINDIR_OUTPUT, false);
+        const ComPtr<IPin> rendererIn = Pin(renderer_.Get(), PINDIR_INPUT, false);
+        Check(grabberIn && grabberOut && rendererIn ? S_OK : E_UNEXPECTED, "the sample grabber lacks its pins");
+        Check(capture_->Connect(grabberIn.Get(), nullptr), "the card's capture pin does not connect");
+        Check(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr),
+              "the sample grabber does not connect to the null renderer");
+    } catch (...) {
+        counter_->Release();
+        throw;
+    }
+}
+
+CaptureStream::~CaptureStream()
+{
+    if (grabber_) {
+        if (auto grabbing = ComPtr<ISampleGrabber>::Query(grabber_.Get(), IID_ISampleGrabber)) {
+            grabbing->SetCallback(nullptr, 0);
+        }
+    }
+    counter_->Release();
+}
+
+StreamReport CaptureStream::Capture(double seconds)
+{
+    auto control = ComPtr<IMediaControl>::Query(graph_, IID_IMediaControl);
+    Check(control ? S_OK : E_NOINTERFACE, "the graph has no IMediaControl");
+    counter_->Take();
+    Check(control->Run(), "the graph does not run");
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    control->Stop();
+    const std::vector<Counter::Sample> samples = counter_->Take();
+
+    StreamReport report;
+    AM_MEDIA_TYPE type{};
+    if (SUCCEEDED(capture_->ConnectionMediaType(&type))) {
+        if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+            const BITMAPINFOHEADER& bitmap = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+            report.width = bitmap.biWidth;
+            report.height = bitmap.biHeight < 0 ? -bitmap.biHeight : bitmap.biHeight;
+        }
+        report.subtype = type.subtype == MEDIASUBTYPE_RGB32 ? "RGB32" : SimTrace::Text(type.subtype);
+        if (report.subtype == "MEDIASUBTYPE_MP4S") {
+            report.subtype = "MP4S";
+        }
+        CoTaskMemFree(type.pbFormat);
+        if (type.pUnk) {
+            type.pUnk->Release();
+        }
+    }
+    report.frames = samples.size();
+    std::set<std::int64_t> intervals;
+    std::set<std::size_t> spacing;
+    std::size_t lastSync = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (i > 0) {
+            intervals.insert(samples[i].start - samples[i - 1].start);
+            report.gaps += samples[i].start != samples[i - 1].stop ? 1 : 0;
+        }
+        if (samples[i].sync) {
+            if (report.syncPoints > 0) {
+                spacing.insert(i - lastSync);
+            }
+            lastSync = i;
+            ++report.syncPoints;
+        }
+    }
+    if (samples.size() > 1 && samples.back().start > samples.front().start) {
+        report.rate = static_cast<double>(samples.size() - 1) * 1e7 /
+                      static_cast<double>(samples.back().start - samples.front().start);
+    }
+    report.intervals.assign(intervals.begin(), intervals.end());
+    report.syncSpacing.assign(spacing.begin(), spacing.end());
+    return report;
+}
+
+std::string StreamReport::Text() const
+{
+    std::string text = std::to_string(frames) + (frames == 1 ? " frame, " : " frames, ") + std::to_string(width) + 'x' +
+                       std::to_string(height) + ' ' + subtype + ", " + (frames > 1 ? Rate(rate) : std::string("no")) +
+                       " fps from the sample times, " + std::to_string(gaps) + " gaps";
+    if (subtype != "RGB32" && syncPoints > 0) {
+        if (syncSpacing.size() == 1) {
+            text += ", a sync point every " + std::to_string(syncSpacing.front()) + " frames";
+        } else {
+            text += ", " + std::to_string(syncPoints) + " sync points";
+        }
+    }
+    return text;
+}

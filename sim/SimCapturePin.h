@@ -1,0 +1,102 @@
+// The simulated card's capture pin: the one output pin of its filter. It
+// offers the card's current format (SimFormat.h) as its only media type,
+// connects to a downstream input pin and agrees an allocator with it, answers
+// IAMStreamConfig with that format, and while the filter runs delivers the
+// frames on a streaming thread of its own, stamped with stream times.
+//
+// The pin is part of the card: its references are the filter's. A format
+// change from ApplyFormat reaches it through Change: refused while the graph
+// is not stopped, and with a connection made again with the new type when
+// the downstream pin accepts it.
+#pragma once
+
+#include "ComPtr.h"
+#include "SimFormat.h"
+
+#include <dshow.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class SimCapturePin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
+public:
+    // filter: the owner, whose references the pin's are; format: the card's
+    // format as it stands.
+    SimCapturePin(IBaseFilter& filter, std::function<SimFormat()> format);
+    ~SimCapturePin();
+    SimCapturePin(const SimCapturePin&) = delete;
+    SimCapturePin& operator=(const SimCapturePin&) = delete;
+
+    // The filter's state changes.
+    HRESULT Pause();
+    HRESULT Run(REFERENCE_TIME start, IReferenceClock* clock);
+    HRESULT Stop();
+    FILTER_STATE State() const { return state_; }
+
+    // Whether the card may take up the format: S_OK when nothing is connected
+    // or the connection now carries it, else the failure ApplyFormat returns.
+    HRESULT Change(const SimFormat& format);
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IPin
+    HRESULT STDMETHODCALLTYPE Connect(IPin* receiver, const AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE Disconnect() override;
+    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override;
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override;
+    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override;
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override;
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** types) override;
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin** pins, ULONG* count) override;
+    HRESULT STDMETHODCALLTYPE EndOfStream() override;
+    HRESULT STDMETHODCALLTYPE BeginFlush() override;
+    HRESULT STDMETHODCALLTYPE EndFlush() override;
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+    // IAMStreamConfig
+    HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
+    HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
+    HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+
+    // IKsPropertySet: the pin's category, PIN_CATEGORY_CAPTURE.
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data,
+                                  DWORD size) override;
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data, DWORD size,
+                                  DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+    // The media type of a format, its block from CoTaskMemAlloc; and its release.
+    static AM_MEDIA_TYPE MediaType(const SimFormat& format);
+    static void FreeMediaType(AM_MEDIA_TYPE& type);
+
+private:
+    HRESULT ConnectWith(IPin* receiver, const SimFormat& format);
+    void Drop();
+    void Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IReferenceClock> clock);
+    void StopDelivering();
+
+    IBaseFilter& filter_;
+    std::function<SimFormat()> format_;
+    FILTER_STATE state_ = State_Stopped;
+
+    // The connection: the peer, its input, the allocator agreed, the format.
+    ComPtr<IPin> peer_;
+    ComPtr<IMemInputPin> input_;
+    ComPtr<IMemAllocator> allocator_;
+    SimFormat connected_;
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread streaming_;
+};
