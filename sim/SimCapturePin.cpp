@@ -1,5 +1,6 @@
 #include "SimCapturePin.h"
 
+#include "SimEnumOne.h"
 #include "SimIdentifiers.h"
 
 #include <algorithm>
@@ -30,81 +31,6 @@ bool Matches(const AM_MEDIA_TYPE& type, const SimFormat& format)
     SimCapturePin::FreeMediaType(freed);
     return same;
 }
-
-// The pin's one media type, enumerated.
-class MediaTypes final : public IEnumMediaTypes {
-public:
-    explicit MediaTypes(SimFormat format, ULONG at = 0) : format_(format), at_(at) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-            AddRef();
-            *object = static_cast<IEnumMediaTypes*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override
-    {
-        if (!types) {
-            return E_POINTER;
-        }
-        ULONG given = 0;
-        if (count > 0 && at_ == 0) {
-            auto* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-            if (!type) {
-                return E_OUTOFMEMORY;
-            }
-            *type = SimCapturePin::MediaType(format_);
-            types[0] = type;
-            given = 1;
-            at_ = 1;
-        }
-        if (fetched) {
-            *fetched = given;
-        }
-        return given == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
-    {
-        const ULONG left = 1 - at_;
-        at_ = count >= left ? 1 : at_ + count;
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Reset() override
-    {
-        at_ = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** clone) override
-    {
-        if (!clone) {
-            return E_POINTER;
-        }
-        *clone = new MediaTypes(format_, at_);
-        return S_OK;
-    }
-
-private:
-    ~MediaTypes() = default;
-    SimFormat format_;
-    ULONG at_;
-    ULONG references_ = 1;
-};
 
 } // namespace
 
@@ -339,7 +265,14 @@ HRESULT SimCapturePin::EnumMediaTypes(IEnumMediaTypes** types)
     if (!types) {
         return E_POINTER;
     }
-    *types = new MediaTypes(format_());
+    const SimFormat format = format_();
+    *types = new SimEnumOne<IEnumMediaTypes, AM_MEDIA_TYPE*>(IID_IEnumMediaTypes, [format] {
+        auto* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        if (type) {
+            *type = MediaType(format);
+        }
+        return type;
+    });
     return S_OK;
 }
 

@@ -1,6 +1,9 @@
 #include "SimulatedCard.h"
 
 #include "SimIdentifiers.h"
+#ifdef _WIN32
+#include "SimEnumOne.h"
+#endif
 #include "SimTrace.h"
 
 #include <algorithm>
@@ -303,80 +306,6 @@ HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
 }
 
 #ifdef _WIN32
-namespace {
-
-// The filter's pins: the capture pin alone.
-class OnePin final : public IEnumPins {
-public:
-    explicit OnePin(IPin* pin, ULONG at = 0) : pin_(ComPtr<IPin>::Share(pin)), at_(at) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-            AddRef();
-            *object = static_cast<IEnumPins*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override
-    {
-        if (!pins) {
-            return E_POINTER;
-        }
-        ULONG given = 0;
-        if (count > 0 && at_ == 0) {
-            pins[0] = ComPtr<IPin>(pin_).Detach();
-            given = 1;
-            at_ = 1;
-        }
-        if (fetched) {
-            *fetched = given;
-        }
-        return given == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override
-    {
-        const ULONG left = 1 - at_;
-        at_ = count >= left ? 1 : at_ + count;
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Reset() override
-    {
-        at_ = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override
-    {
-        if (!clone) {
-            return E_POINTER;
-        }
-        *clone = new OnePin(pin_.Get(), at_);
-        return S_OK;
-    }
-
-private:
-    ~OnePin() = default;
-    ComPtr<IPin> pin_;
-    ULONG at_;
-    ULONG references_ = 1;
-};
-
-} // namespace
-
 HRESULT SimulatedCard::FilterPart::GetClassID(CLSID* id)
 {
     if (!id) {
@@ -422,7 +351,8 @@ HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
     if (!pins) {
         return E_POINTER;
     }
-    *pins = new OnePin(&card.pin_);
+    IPin* pin = &card.pin_;
+    *pins = new SimEnumOne<IEnumPins, IPin*>(IID_IEnumPins, [pin] { return ComPtr<IPin>::Share(pin).Detach(); });
     return S_OK;
 }
 
