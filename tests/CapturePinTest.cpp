@@ -1,0 +1,92 @@
+// The simulated card's capture pin in Wine's filter graph: connected to the
+// platform's sample grabber, it carries the card's format; a format change
+// waits for the graph to stop, then connects again with the new type.
+#include "ComPtr.h"
+#include "SimCapturePin.h"
+#include "SimulatedCard.h"
+
+#include <gtest/gtest.h>
+
+#include <dshow.h>
+
+extern "C" const CLSID CLSID_SampleGrabber;
+
+namespace {
+
+class CapturePinTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(graph.Receive())),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(grabber.Receive())),
+                  S_OK);
+        ASSERT_EQ(graph->AddFilter(card.Filter(), L"Card"), S_OK);
+        ASSERT_EQ(graph->AddFilter(grabber.Get(), L"Grabber"), S_OK);
+        ComPtr<IEnumPins> pins;
+        ASSERT_EQ(grabber->EnumPins(pins.Receive()), S_OK);
+        ASSERT_EQ(pins->Next(1, grabberIn.Receive(), nullptr), S_OK);
+        ASSERT_EQ(card.Pin()->Connect(grabberIn.Get(), nullptr), S_OK);
+    }
+
+    void TearDown() override
+    {
+        grabberIn.Reset();
+        grabber.Reset();
+        graph.Reset();
+        EXPECT_EQ(card.References(), 0u) << "the graph and the grabber let the card go";
+        CoUninitialize();
+    }
+
+    // The connection's frame size, as the grabber sees it.
+    std::pair<LONG, LONG> ConnectedSize()
+    {
+        AM_MEDIA_TYPE type{};
+        EXPECT_EQ(grabberIn->ConnectionMediaType(&type), S_OK);
+        const BITMAPINFOHEADER header = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+        SimCapturePin::FreeMediaType(type);
+        return {header.biWidth, header.biHeight};
+    }
+
+    SimulatedCard card;
+    ComPtr<IGraphBuilder> graph;
+    ComPtr<IBaseFilter> grabber;
+    ComPtr<IPin> grabberIn;
+};
+
+TEST_F(CapturePinTest, ConnectsWithTheCardsFormatAndStreamConfigSaysIt)
+{
+    EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{704}, LONG{480}));
+    EXPECT_EQ(card.Pin()->Connect(grabberIn.Get(), nullptr), VFW_E_ALREADY_CONNECTED);
+    AM_MEDIA_TYPE* format = nullptr;
+    ASSERT_EQ(card.Pin()->GetFormat(&format), S_OK);
+    EXPECT_EQ(format->subtype, MEDIASUBTYPE_RGB32);
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(format->pbFormat)->AvgTimePerFrame, 333667);
+    SimCapturePin::FreeMediaType(*format);
+    CoTaskMemFree(format);
+}
+
+TEST_F(CapturePinTest, FormatChangeWaitsForTheGraphToStop)
+{
+    auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+    ASSERT_TRUE(control);
+    ICaptureCardControl* driver = card.Control();
+    driver->SetFrameSize(2, 0, 0);
+
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    EXPECT_EQ(driver->ApplyFormat(0, 0), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(card.Format().width, 704) << "the card keeps what it streams";
+    ASSERT_TRUE(SUCCEEDED(control->Stop()));
+
+    EXPECT_EQ(driver->ApplyFormat(0, 0), S_OK);
+    EXPECT_EQ(card.Format().width, 352);
+    EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{352}, LONG{240})) << "connected again with the new type";
+    EXPECT_EQ(card.Calls().back(), "control.ApplyFormat(0, 0)");
+    EXPECT_EQ(card.Calls()[card.Calls().size() - 2], "control.ApplyFormat(0, 0) -> 0x80040224")
+        << "the refusal is in the card's record";
+}
+
+} // namespace
