@@ -242,8 +242,14 @@ std::string StreamReport::Text() const
     if (subtype != "RGB32" && syncPoints > 0) {
         if (syncSpacing.size() == 1) {
             text += ", a sync point every " + std::to_string(syncSpacing.front()) + " frames";
+        } else if (syncSpacing.empty()) {
+            text += ", 1 sync point";
         } else {
-            text += ", " + std::to_string(syncPoints) + " sync points";
+            text += ", sync points every ";
+            for (std::size_t i = 0; i < syncSpacing.size(); ++i) {
+                text += (i == 0 ? "" : i + 1 == syncSpacing.size() ? " or " : ", ") + std::to_string(syncSpacing[i]);
+            }
+            text += " frames";
         }
     }
     return text;

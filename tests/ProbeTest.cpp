@@ -532,12 +532,17 @@ TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
             }
         }
     }
+    // A short GOP, so that a short run holds several sync points.
+    struct Gop {
+        Gop() { TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 3); }
+        ~Gop() { TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize"); }
+    } gop;
     for (const StreamCase& c : cases) {
         SCOPED_TRACE("card " + std::to_string(c.card) + ", standard " + std::to_string(c.standard) +
                      (c.compressed ? ", compressed" : "") + ", frame size " + std::to_string(c.frameSize));
-        // Long enough for two sync points at 25 frames a second.
+        // About 10 frames after the graph's start.
         Lines arguments = {"--format",     "json",
-                           "--stream",     c.compressed ? "0.8" : "0.3",
+                           "--stream",     "0.6",
                            "--device",     c.card == 3 ? "Simulated Tamaro" : "Simulated Tamaro Davuvuri",
                            "--card",       std::to_string(c.card),
                            "--standard",   std::to_string(c.standard),
@@ -552,7 +557,7 @@ TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
         EXPECT_EQ(stream.at("width"), size.width);
         EXPECT_EQ(stream.at("height"), size.height);
         EXPECT_EQ(stream.at("subtype"), c.compressed ? "MP4S" : "RGB32");
-        ASSERT_GE(stream.at("frames").get<int>(), 3) << "a third of a second at 25 frames a second or more";
+        ASSERT_GE(stream.at("frames").get<int>(), 4) << "0.6 s at 25 frames a second or more";
         EXPECT_EQ(stream.at("gaps"), 0);
         // Each spacing is the frame's duration in 100 ns, rounded one way or the other.
         const double frame = 1e7 / ExpectedRate(c.card, c.standard, c.frameSize);
@@ -562,8 +567,8 @@ TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
                 << interval << " for " << frame;
         }
         if (c.compressed) {
-            EXPECT_EQ(stream.at("syncSpacing").get<std::vector<int>>(), std::vector<int>{10})
-                << "the registry's default GOP length, as the plug-in sent it";
+            EXPECT_EQ(stream.at("syncSpacing").get<std::vector<int>>(), std::vector<int>{3})
+                << "the registry's GOP length, as the plug-in sent it";
         } else {
             EXPECT_EQ(stream.at("syncSpacing").get<std::vector<int>>(), std::vector<int>{1});
         }
@@ -572,7 +577,7 @@ TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
 
 TEST_F(RegisteredCardTest, FormatChangedBetweenStepsReachesTheConnectedStream)
 {
-    const Output run = Probe({"--stream", "0.3", "--device", "Simulated Tamaro Davuvuri", "--standard", "2", "--then",
+    const Output run = Probe({"--stream", "0.6", "--device", "Simulated Tamaro Davuvuri", "--standard", "2", "--then",
                               "--frame-size", "2", "--then", "--compressed"});
     ASSERT_EQ(run.status, 0) << run.err;
     Lines streams;
