@@ -340,6 +340,27 @@ void SourceCases()
     });
 }
 
+// What the simulated card's streaming thread does for each frame it delivers:
+// the largest RGB32 frame, and an MPEG-4 sync point of the same size.
+void FrameCases()
+{
+    for (const bool mpeg4 : {false, true}) {
+        SimFormat format{704, 576, mpeg4, 25.0, 10, 85};
+        benchmark::RegisterBenchmark(mpeg4 ? "SimFrameFill_Mpeg4SyncPoint_704x576" : "SimFrameFill_Rgb32_704x576",
+                                     [format](benchmark::State& state) {
+                                         std::vector<unsigned char> frame(format.MaxSampleSize());
+                                         std::uint64_t n = 0;
+                                         Measure(state, [&] {
+                                             format.Fill(n, frame.data());
+                                             n += format.gopSize;
+                                             benchmark::ClobberMemory();
+                                         });
+                                         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                                                 static_cast<std::int64_t>(frame.size()));
+                                     });
+    }
+}
+
 // Prints each case's plug-in time over its floor's, after the usual table.
 // With repetitions, the medians are compared.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -406,6 +427,7 @@ int main(int argc, char** argv)
     SetVideoSettingsCases();
     ReadingCases();
     SourceCases();
+    FrameCases();
     bool console = true;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
