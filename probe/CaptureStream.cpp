@@ -20,17 +20,10 @@ extern "C" const CLSID CLSID_NullRenderer;
 
 namespace {
 
-std::string Code(HRESULT result)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
-    return text;
-}
-
 void Check(HRESULT result, const std::string& what)
 {
     if (FAILED(result)) {
-        throw ProbeError(what + " (" + Code(result) + ")");
+        throw ProbeError(what + " (" + SimTrace::Code(result) + ")");
     }
 }
 

@@ -2,12 +2,11 @@
 
 #include "KCVsCaptureDevices.h"
 #include "SimIdentifiers.h"
+#include "SimTrace.h"
 
 #ifdef _WIN32
 #include <dshow.h>
 #endif
-
-#include <cstdio>
 
 namespace {
 
@@ -87,10 +86,7 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
             moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(device.filter.Receive()));
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();
-            char result[16];
-            std::snprintf(result, sizeof result, "0x%08lX",
-                          static_cast<unsigned long>(static_cast<DWORD>(FAILED(bound) ? bound : E_POINTER)));
-            device.problem = std::string("its filter cannot be created (") + result + ")";
+            device.problem = "its filter cannot be created (" + SimTrace::Code(FAILED(bound) ? bound : E_POINTER) + ")";
         } else {
             Probe(device);
         }

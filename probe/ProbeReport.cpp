@@ -2,8 +2,6 @@
 
 #include "SimTrace.h"
 
-#include <cstdio>
-
 namespace {
 
 const char* TypeName(unsigned long type)
@@ -48,13 +46,6 @@ std::string Reason(const KCGenRegistryRead& read)
     const char* type = TypeName(read.type);
     return "a " + std::to_string(read.size) + "-byte " + (type ? type : "value of type " + std::to_string(read.type)) +
            ", not a 4-byte REG_DWORD";
-}
-
-std::string Hex(HRESULT result)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
-    return text;
 }
 
 } // namespace
@@ -176,8 +167,10 @@ std::string ProbeReport::Text(const KCGenRegistryRead& read)
 
 nlohmann::ordered_json ProbeReport::Json(const SimCall& call)
 {
-    nlohmann::ordered_json json = {
-        {"interface", call.via}, {"method", call.method}, {"args", call.args}, {"hresult", Hex(call.result)}};
+    nlohmann::ordered_json json = {{"interface", call.via},
+                                   {"method", call.method},
+                                   {"args", call.args},
+                                   {"hresult", SimTrace::Code(call.result)}};
     if (call.out) {
         json["out"] = *call.out;
     }

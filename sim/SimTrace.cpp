@@ -83,8 +83,13 @@ std::string SimTrace::Result(HRESULT result)
     if (result == S_OK) {
         return {};
     }
-    char text[16];
-    std::snprintf(text, sizeof text, " -> 0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
     const char* name = Name(result);
-    return name ? text + std::string(" ") + name : text;
+    return " -> " + Code(result) + (name ? std::string(" ") + name : "");
+}
+
+std::string SimTrace::Code(HRESULT result)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+    return text;
 }

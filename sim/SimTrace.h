@@ -20,6 +20,8 @@ public:
     static std::string Text(double value);
     static std::string Text(const GUID& value);
     static std::string Result(HRESULT result);
+    // The code alone: "0x80004005".
+    static std::string Code(HRESULT result);
     // The common COM code's name ("S_OK", "E_FAIL"), or null.
     static const char* Name(HRESULT result);
     // The result of a common COM code's name ("E_FAIL", in any case), or nothing.
