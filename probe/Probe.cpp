@@ -488,11 +488,13 @@ private:
     {
         cardRate_ = reported;
         for (const SimCall& call : calls) {
-            if (call.via == "control" && call.method == "GetRate" && call.out && SUCCEEDED(call.result)) {
+            if (call.via != "control" || call.method != "GetRate" || !call.out) {
+                continue;
+            }
+            if (SUCCEEDED(call.result)) {
                 cardRate_ = std::strtod(call.out->c_str(), nullptr);
             }
-            if (call.via == "control" && call.method == "GetRate" && call.out &&
-                *call.out != SimTrace::Text(reported)) {
+            if (*call.out != SimTrace::Text(reported)) {
                 Note("the card reports " + *call.out + " frames per second, GetFrameRate gives " +
                      SimTrace::Text(reported) +
                      (step.record.standard == 2 && step.apply ? " (fixed under standard 2)" : ""));

@@ -16,20 +16,19 @@ constexpr long kBuffers = 4;
 
 VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& type) { return reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat); }
 
+const GUID& Subtype(const SimFormat& format) { return format.mpeg4 ? kSimMp4s : kSimRgb32; }
+
 // Whether a type, as far as it is given, is the format's.
 bool Matches(const AM_MEDIA_TYPE& type, const SimFormat& format)
 {
-    const AM_MEDIA_TYPE ours = SimCapturePin::MediaType(format);
-    bool same = (type.majortype == GUID_NULL || type.majortype == ours.majortype) &&
-                (type.subtype == GUID_NULL || type.subtype == ours.subtype);
-    if (same && type.formattype != GUID_NULL) {
-        same = type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER) && type.pbFormat &&
-               VideoInfo(type)->bmiHeader.biWidth == format.width &&
-               std::abs(VideoInfo(type)->bmiHeader.biHeight) == format.height;
+    if ((type.majortype != GUID_NULL && type.majortype != MEDIATYPE_Video) ||
+        (type.subtype != GUID_NULL && type.subtype != Subtype(format))) {
+        return false;
     }
-    AM_MEDIA_TYPE freed = ours;
-    SimCapturePin::FreeMediaType(freed);
-    return same;
+    return type.formattype == GUID_NULL ||
+           (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER) && type.pbFormat &&
+            VideoInfo(type)->bmiHeader.biWidth == format.width &&
+            std::abs(VideoInfo(type)->bmiHeader.biHeight) == format.height);
 }
 
 } // namespace
@@ -45,7 +44,7 @@ AM_MEDIA_TYPE SimCapturePin::MediaType(const SimFormat& format)
 {
     AM_MEDIA_TYPE type{};
     type.majortype = MEDIATYPE_Video;
-    type.subtype = format.mpeg4 ? kSimMp4s : kSimRgb32;
+    type.subtype = Subtype(format);
     type.bFixedSizeSamples = format.mpeg4 ? FALSE : TRUE;
     type.bTemporalCompression = format.mpeg4 ? TRUE : FALSE;
     type.lSampleSize = format.mpeg4 ? 0 : static_cast<ULONG>(format.MaxSampleSize());
@@ -403,13 +402,13 @@ HRESULT SimCapturePin::Change(const SimFormat& format)
 
 HRESULT SimCapturePin::Pause()
 {
-    if (state_ == State_Stopped && allocator_) {
+    StopDelivering();
+    if (allocator_) {
         const HRESULT committed = allocator_->Commit();
         if (FAILED(committed)) {
             return committed;
         }
     }
-    StopDelivering();
     state_ = State_Paused;
     // A live source has nothing to cue while paused.
     return VFW_S_CANT_CUE;
@@ -417,7 +416,8 @@ HRESULT SimCapturePin::Pause()
 
 HRESULT SimCapturePin::Run(REFERENCE_TIME start, IReferenceClock* clock)
 {
-    if (state_ == State_Stopped) {
+    // From running too: one streaming thread at a time.
+    if (state_ != State_Paused) {
         const HRESULT paused = Pause();
         if (FAILED(paused)) {
             return paused;
@@ -435,7 +435,7 @@ HRESULT SimCapturePin::Run(REFERENCE_TIME start, IReferenceClock* clock)
 HRESULT SimCapturePin::Stop()
 {
     StopDelivering();
-    if (allocator_ && state_ != State_Stopped) {
+    if (allocator_) {
         allocator_->Decommit();
     }
     state_ = State_Stopped;
@@ -464,9 +464,6 @@ void SimCapturePin::StopDelivering()
     streaming_.join();
     if (peer_) {
         peer_->EndFlush();
-    }
-    if (allocator_ && state_ != State_Stopped) {
-        allocator_->Commit();
     }
 }
 

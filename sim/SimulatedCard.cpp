@@ -250,17 +250,15 @@ HRESULT SimulatedCard::ControlPart::ApplyFormat(int first, int second)
 {
     HRESULT result = card.results_[IndexOf(SimMethod::ApplyFormat)];
     if (SUCCEEDED(result)) {
+        [[maybe_unused]] const std::optional<SimFormat> before = card.applied_;
+        card.applied_ = card.settings_.Format(card.rate);
 #ifdef _WIN32
         // A connected pin carries the new format, or the card keeps the old.
-        const std::optional<SimFormat> before = card.applied_;
-        card.applied_ = card.settings_.Format(card.rate);
         const HRESULT changed = card.pin_.Change(*card.applied_);
         if (FAILED(changed)) {
             card.applied_ = before;
             result = changed;
         }
-#else
-        card.applied_ = card.settings_.Format(card.rate);
 #endif
     }
     return card.Respond(kControl, SimMethod::ApplyFormat, result, first, second);
