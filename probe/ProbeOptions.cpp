@@ -412,10 +412,10 @@ std::string ProbeOptions::Usage()
            "Methods, in any case: " +
            MethodNames() +
            ".\n"
-           "Results are in decimal, in 0x hex, or by name (S_OK, S_FALSE, E_NOTIMPL,\n"
-           "E_NOINTERFACE, E_POINTER, E_ABORT, E_FAIL, E_UNEXPECTED, E_ACCESSDENIED,\n"
-           "E_HANDLE, E_OUTOFMEMORY, E_INVALIDARG); --sim-fail, --sim-silent and\n"
-           "--sim-without may be given more than once.\n"
+           "Results are in decimal, in 0x hex, or by name, in any case: " +
+           SimTrace::Names() +
+           ".\n"
+           "--sim-fail, --sim-silent and --sim-without may be given more than once.\n"
            "\n"
            "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
            "the run went through but the card reported a failure (a failed call, an\n"

@@ -23,6 +23,15 @@ constexpr NamedCode kNames[] = {
 
 } // namespace
 
+std::string SimTrace::Names()
+{
+    std::string names;
+    for (const auto& named : kNames) {
+        names += (names.empty() ? "" : ", ") + std::string(named.name);
+    }
+    return names;
+}
+
 std::optional<HRESULT> SimTrace::Named(std::string_view name)
 {
     for (const auto& named : kNames) {

@@ -24,6 +24,8 @@ public:
     static std::string Code(HRESULT result);
     // The common COM code's name ("S_OK", "E_FAIL"), or null.
     static const char* Name(HRESULT result);
+    // The common codes' names, in one line: "S_OK, S_FALSE, E_NOTIMPL, ...".
+    static std::string Names();
     // The result of a common COM code's name ("E_FAIL", in any case), or nothing.
     static std::optional<HRESULT> Named(std::string_view name);
 

@@ -656,6 +656,8 @@ TEST(ProbeTest, HelpPrintsTheUsage)
         const std::string name = SimMethodName(static_cast<SimMethod>(i));
         EXPECT_THAT(run.out, HasSubstr(" " + name + (i + 1 == kSimMethodCount ? "." : ","))) << "methods listed";
     }
+    EXPECT_THAT(run.out, HasSubstr("by name, in any case: S_OK, S_FALSE, E_NOTIMPL,")) << "result names listed";
+    EXPECT_THAT(run.out, HasSubstr(" E_INVALIDARG.\n"));
     EXPECT_EQ(run.err, "");
 }
 
