@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -56,13 +57,9 @@ std::string RegistryLine(const json& reads)
 // The text's lines of one kind, in order.
 Lines Kept(const std::string& text, bool (*kind)(const std::string&))
 {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (kind(line)) {
-            lines.push_back(line);
-        }
-    }
+    Lines lines = LinesOf(text);
+    lines.erase(std::remove_if(lines.begin(), lines.end(), [kind](const std::string& line) { return !kind(line); }),
+                lines.end());
     return lines;
 }
 
@@ -70,17 +67,13 @@ bool IsCall(const std::string& line)
 {
     return line.rfind("filter.", 0) == 0 || line.rfind("control.", 0) == 0 || line.rfind("encoder.", 0) == 0;
 }
-bool IsRegistry(const std::string& line) { return line.rfind("# Registry: ", 0) == 0; }
 bool IsResult(const std::string& line) { return !IsCall(line) && line.rfind("# ", 0) != 0; }
 
 Lines Notes(const std::string& err)
 {
-    Lines notes;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("note: ", 0) == 0) {
-            notes.push_back(line.substr(6));
-        }
+    Lines notes = LinesStartingWith(err, "note: ");
+    for (std::string& note : notes) {
+        note.erase(0, 6);
     }
     return notes;
 }
@@ -135,7 +128,7 @@ TEST_P(ProbeFormatTest, JsonHoldsWhatTheLinesShow)
         calls.push_back(CallLine(call));
     }
     EXPECT_EQ(calls, Kept(text.out, IsCall));
-    EXPECT_EQ(registry, Kept(text.out, IsRegistry));
+    EXPECT_EQ(registry, LinesStartingWith(text.out, "# Registry: "));
     // The text writes a rate in its shortest exact form, the document as a number.
     Lines shown = Kept(text.out, IsResult);
     for (std::string& line : shown) {

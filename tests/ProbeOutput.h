@@ -10,6 +10,28 @@
 
 using Lines = std::vector<std::string>;
 
+// The text's lines, and those of them that begin with the prefix.
+inline Lines LinesOf(const std::string& text)
+{
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+inline Lines LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    Lines lines;
+    for (std::string& line : LinesOf(text)) {
+        if (line.rfind(prefix, 0) == 0) {
+            lines.push_back(std::move(line));
+        }
+    }
+    return lines;
+}
+
 struct Output {
     int status;
     std::string out;
@@ -21,9 +43,8 @@ struct Output {
     static Lines SectionOf(const std::string& text, const std::string& heading)
     {
         Lines lines;
-        std::istringstream in(text);
         bool inside = false;
-        for (std::string line; std::getline(in, line);) {
+        for (const std::string& line : LinesOf(text)) {
             if (line.rfind("# ", 0) == 0) {
                 inside = line.rfind("# " + heading, 0) == 0;
             } else if (inside) {

@@ -17,8 +17,7 @@ namespace {
 Lines Steps(const std::string& out)
 {
     Lines steps(1);
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : LinesOf(out)) {
         if (line.rfind("# Step ", 0) == 0) {
             steps.emplace_back();
         }

@@ -72,8 +72,7 @@ TEST_P(ProbeOptionTest, ReachesTheCard)
         at = std::find(at, section.end(), line);
         ASSERT_NE(at, section.end()) << line << " missing or out of order under " << c.section;
     }
-    std::istringstream all(run.out);
-    for (std::string line; std::getline(all, line);) {
+    for (const std::string& line : LinesOf(run.out)) {
         EXPECT_THAT(c.absent, Not(Contains(line)));
     }
 }
@@ -206,15 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
 // only in not showing what each out-argument held as the call returned.
 Lines CallsWithoutAnswers(const std::string& out)
 {
-    Lines lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
+    Lines lines = LinesOf(out);
+    for (std::string& line : lines) {
         const std::size_t answer = line.find(") = ");
         if (answer != std::string::npos) {
             const std::size_t end = line.find(" -> ", answer);
             line.erase(answer + 1, end == std::string::npos ? std::string::npos : end - answer - 1);
         }
-        lines.push_back(line);
     }
     return lines;
 }
@@ -252,8 +249,7 @@ TEST_P(ProbeNoteTest, SaysWhatSurprisesPeople)
     const Output run = Probe(GetParam().arguments);
     EXPECT_EQ(run.status, 0);
     Lines notes;
-    std::istringstream err(run.err);
-    for (std::string line; std::getline(err, line);) {
+    for (const std::string& line : LinesOf(run.err)) {
         ASSERT_EQ(line.rfind("note: ", 0), 0u) << line;
         notes.push_back(line.substr(6));
     }
@@ -315,14 +311,8 @@ TEST_P(ProbeRegistryTest, SaysWhatThePluginReadAndWhereFrom)
     EXPECT_THAT(run.Section("Applying"), testing::ElementsAre(testing::_, testing::_, testing::_, testing::_,
                                                               testing::_, testing::_, testing::_, testing::_))
         << "the registry's line is a heading of its own, after the calls";
-    std::istringstream lines(run.out);
-    Lines registry;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("# Registry: ", 0) == 0) {
-            registry.push_back(line);
-        }
-    }
-    EXPECT_THAT(registry, testing::ElementsAre(std::string("# Registry: ") + GetParam().line));
+    EXPECT_THAT(LinesStartingWith(run.out, "# Registry: "),
+                testing::ElementsAre(std::string("# Registry: ") + GetParam().line));
 }
 
 const RegistryCase kRegistryCases[] = {
@@ -581,11 +571,8 @@ TEST_F(RegisteredCardTest, FormatChangedBetweenStepsReachesTheConnectedStream)
                               "--frame-size", "2", "--then", "--compressed"});
     ASSERT_EQ(run.status, 0) << run.err;
     Lines streams;
-    std::istringstream in(run.out);
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("stream: ", 0) == 0) {
-            streams.push_back(line.substr(line.find(", ") + 2, line.find(" fps") - line.find(", ") - 2));
-        }
+    for (const std::string& line : LinesStartingWith(run.out, "stream: ")) {
+        streams.push_back(line.substr(line.find(", ") + 2, line.find(" fps") - line.find(", ") - 2));
     }
     // Compressed, the third step's record takes the mode path: code 2 is mode 3.
     EXPECT_EQ(streams, (Lines{"704x480 RGB32, 29.97", "176x112 RGB32, 29.97", "176x112 MP4S, 29.97"})) << run.out;
@@ -665,11 +652,7 @@ TEST(ProbeTest, VersionNamesTheProbesAndThePlugins)
 {
     const Output run = Probe({"--version"});
     EXPECT_EQ(run.status, 0) << run.err;
-    Lines lines;
-    std::istringstream in(run.out);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
+    const Lines lines = LinesOf(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
     EXPECT_EQ(lines[0], "tamaro-probe " TAMA_VERSION);
     EXPECT_EQ(lines[1].rfind("plug-in ", 0), 0u);
