@@ -42,7 +42,6 @@ const char* const kDevice = "Bench Card";
 struct Bench {
     Bench()
     {
-        card.SetRecording(false);
         KCVsCaptureDevices::Register(kDevice, card.Filter());
         tamaro = std::make_unique<KCTamaVideoSourceTamaro>(kDevice);
         davuvuri = std::make_unique<KCTamaVideoSourceTamaroDiligent>(kDevice);
@@ -204,15 +203,15 @@ void SetVideoSettingsCases()
     benchmark::RegisterBenchmark("SetVideoSettings_Davuvuri_DoubledRate/plugin", [](benchmark::State& state) {
         Bench& bench = World();
         // A card that refuses the new rate keeps reporting the same one.
-        bench.card.SetResult(SimMethod::SetRate, E_FAIL);
+        bench.card.SetResult(DriverMethod::SetRate, E_FAIL);
         Measure(state, [&] { bench.Davuvuri().SetVideoSettings(doubled); });
-        bench.card.SetResult(SimMethod::SetRate, S_OK);
+        bench.card.SetResult(DriverMethod::SetRate, S_OK);
     });
     benchmark::RegisterBenchmark("SetVideoSettings_Davuvuri_DoubledRate/floor", [](benchmark::State& state) {
         Bench& bench = World();
-        bench.card.SetResult(SimMethod::SetRate, E_FAIL);
+        bench.card.SetResult(DriverMethod::SetRate, E_FAIL);
         Measure(state, [&] { FloorDoubledRate(doubled, bench.Control()); });
-        bench.card.SetResult(SimMethod::SetRate, S_OK);
+        bench.card.SetResult(DriverMethod::SetRate, S_OK);
     });
 
     static const KCVsVideoSettings compressed = Record(2, 0, true);

@@ -1,6 +1,7 @@
 #include "KCTamaTamaroConfiguration.h"
 
 #include "KCTamaDeviceString.h"
+#include "KCTamaFrameSizes.h"
 
 #include <uuids.h>
 
@@ -68,7 +69,7 @@ double KCTamaTamaroConfiguration::GetFrameRate()
         return rate;
     }
     control->GetRate(&rate);
-    return settings.standard == 2 ? 29.97 : rate;
+    return settings.standard == 2 ? KCTamaFrameSizes::kStandard2Rate : rate;
 }
 
 bool KCTamaTamaroConfiguration::ApplyMediaSubtype()
@@ -81,6 +82,6 @@ HRESULT KCTamaTamaroConfiguration::ApplyFrameSize()
     if (!control) {
         return E_POINTER;
     }
-    control->SetFrameSize(FrameSizeMode(settings.frameSize), 0, 0);
+    control->SetFrameSize(KCTamaFrameSizes::Mode(settings.frameSize), 0, 0);
     return control->ApplyFormat(0, 0);
 }

@@ -35,21 +35,6 @@ public:
     virtual HRESULT ApplyFrameSize();
 
 protected:
-    // The card's frame size mode for a frame size code; 0 for unknown codes.
-    static int FrameSizeMode(int frameSize)
-    {
-        switch (frameSize) {
-        case 1:
-            return 2;
-        case 2:
-            return 3;
-        case 3:
-            return 1;
-        default:
-            return 0;
-        }
-    }
-
     ComPtr<ICaptureCardControl> control;
     KCVsVideoSettings settings;
 };

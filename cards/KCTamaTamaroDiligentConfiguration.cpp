@@ -2,38 +2,11 @@
 
 #include "KCGenRegistry.h"
 #include "KCTamaEncoderRegistry.h"
+#include "KCTamaFrameSizes.h"
 #include "MediaSubtypes.h"
 
 #include <cmath>
 #include <string>
-
-namespace {
-
-struct FrameSize {
-    int mode;
-    int width;
-    int height;
-};
-
-// Under standard 2 with uncompressed output the card is given explicit sizes;
-// 704 and 112 are the card's own, not 720 and 120.
-FrameSize ExplicitFrameSize(int frameSize)
-{
-    switch (frameSize) {
-    case 0:
-        return {4, 704, 480};
-    case 1:
-        return {4, 352, 240};
-    case 2:
-        return {4, 176, 112};
-    case 3:
-        return {1, 0, 0};
-    default:
-        return {4, 0, 0};
-    }
-}
-
-} // namespace
 
 KCTamaTamaroDiligentConfiguration::KCTamaTamaroDiligentConfiguration(IBaseFilter* filter)
     : KCTamaTamaroConfiguration(filter),
@@ -78,12 +51,10 @@ HRESULT KCTamaTamaroDiligentConfiguration::ApplyFrameSize()
     if (!control) {
         return E_POINTER;
     }
-    const bool explicitSize = settings.standard == 2 && !settings.compressed;
-    const FrameSize size =
-        explicitSize ? ExplicitFrameSize(settings.frameSize) : FrameSize{FrameSizeMode(settings.frameSize), 0, 0};
+    const KCTamaFrameSize size = KCTamaFrameSizes::Davuvuri(settings.standard, settings.compressed, settings.frameSize);
     control->SetFrameSize(size.mode, size.width, size.height);
 
-    if (settings.frameSize == 3) {
+    if (KCTamaFrameSizes::DoublesRate(settings.frameSize)) {
         // Only a rate the card actually reported is doubled: a card that fails
         // or writes nothing must not be set to 0 or to a nonsense rate.
         double rate = 0.0;
@@ -95,7 +66,7 @@ HRESULT KCTamaTamaroDiligentConfiguration::ApplyFrameSize()
     }
 
     const HRESULT format = control->ApplyFormat(0, 0);
-    if (explicitSize && settings.frameSize == 0) {
+    if (KCTamaFrameSizes::ExplicitPath(settings.standard, settings.compressed) && settings.frameSize == 0) {
         // After 704 x 480 the card also needs its aspect ratio; a failed format
         // stays the result even when the ratio call succeeds.
         const HRESULT ratio = control->SetFullSizeRatio(1000, 984);

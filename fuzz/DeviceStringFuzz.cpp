@@ -5,12 +5,14 @@
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsCaptureDevices.h"
+#include "Recorder.h"
 #include "SimulatedCard.h"
 
 #include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,7 +20,7 @@ namespace {
 struct World {
     World()
     {
-        KCVsCaptureDevices::Register(kName, card.Filter());
+        KCVsCaptureDevices::Register(kName, recorder.StandIn(card.Filter()).Get());
         sources[0] = std::make_unique<KCTamaVideoSourceTamaro>(kName);
         sources[1] = std::make_unique<KCTamaVideoSourceTamaroDiligent>(kName);
         for (auto& source : sources) {
@@ -35,6 +37,7 @@ struct World {
 
     static constexpr const char* kName = "Fuzzed Tamaro";
     SimulatedCard card;
+    Recorder recorder;
     std::unique_ptr<KCTamaVideoSourceTamaro> sources[2];
 };
 
@@ -66,9 +69,9 @@ void FuzzDeviceStrings(const std::uint8_t* data, std::size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (auto& source : world.sources) {
         auto* configuration = static_cast<KCTamaTamaroConfiguration*>(source->GetConfiguration());
-        world.card.ClearCalls();
+        world.recorder.Clear();
         configuration->SetDeviceString(text);
-        const auto& calls = world.card.Calls();
+        const std::vector<std::string> calls = Lines(world.recorder.Calls());
         if (text.empty()) {
             FUZZ_CHECK(calls.empty(), "an empty text reaches the card");
             continue;

@@ -1,12 +1,14 @@
 #include "FuzzInput.h"
 #include "FuzzTargets.h"
 
+#include "CardIdentifiers.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsCaptureDevices.h"
 #include "KCVsFactorySource.h"
+#include "Recorder.h"
 #include "SimulatedCard.h"
 #include "Tama.h"
 #include "TestRegistry.h"
@@ -14,7 +16,6 @@
 #include <boost/any.hpp>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -28,44 +29,41 @@ const char* const kDevices[] = {"Fuzzed Tamaro A", "Fuzzed Tamaro B"};
 const std::string kKey = KCTamaEncoderRegistry::Key();
 constexpr std::size_t kMostSources = 6;
 
-bool Failed(const std::string& call)
-{
-    const auto arrow = call.find(" -> 0x");
-    return arrow != std::string::npos &&
-           FAILED(static_cast<HRESULT>(std::strtoul(call.c_str() + arrow + 6, nullptr, 16)));
-}
-
-bool Starts(const std::string& call, const char* prefix) { return call.rfind(prefix, 0) == 0; }
-
 // Watches what reaches one card for the promises the plug-in makes to it.
 class Promises {
 public:
-    void Check(SimulatedCard& card)
+    void Check(Recorder& recorder)
     {
-        for (const std::string& call : card.Calls()) {
+        for (const DriverCall& call : recorder.Take()) {
             Step(call);
         }
-        card.ClearCalls();
     }
 
 private:
-    void Step(const std::string& call)
+    void Step(const DriverCall& call)
     {
-        FUZZ_CHECK(call.find("Unused") == std::string::npos, call);
-        FUZZ_CHECK(!Starts(call, "control.QueryInterface") && !Starts(call, "encoder.QueryInterface"), call);
-        FUZZ_CHECK(!Starts(call, "control.AddRef") && !Starts(call, "encoder.AddRef"), call);
-        if (Starts(call, "control.SetRate(")) {
-            const double rate = std::strtod(call.c_str() + 16, nullptr);
-            FUZZ_CHECK(rate > 0 && std::isfinite(rate), call);
+        const std::string line = call.Line();
+        FUZZ_CHECK(call.method != DriverMethod::Unused, line);
+        FUZZ_CHECK(call.via == DriverInterface::Filter ||
+                       (call.method != DriverMethod::QueryInterface && call.method != DriverMethod::AddRef),
+                   line);
+        if (call.method == DriverMethod::SetRate) {
+            const double rate = std::get<double>(call.args.at(0));
+            FUZZ_CHECK(rate > 0 && std::isfinite(rate), line);
         }
         // The encoder only after MP4S was set, and then in its own order,
         // each step only after the one before it succeeded.
-        const char* const encoder[] = {"encoder.SetEncoding(1)", "encoder.SetGopSize(", "encoder.SetQuality("};
-        if (Starts(call, "encoder.") && !Starts(call, "encoder.Release")) {
-            FUZZ_CHECK(step_ >= 1 && step_ <= 3 && Starts(call, encoder[step_ - 1]), call);
-            step_ = Failed(call) || step_ == 3 ? 0 : step_ + 1;
+        static const DriverMethod encoder[] = {DriverMethod::SetEncoding, DriverMethod::SetGopSize,
+                                               DriverMethod::SetQuality};
+        if (call.via == DriverInterface::Encoder && call.method != DriverMethod::Release) {
+            FUZZ_CHECK(step_ >= 1 && step_ <= 3 && call.method == encoder[step_ - 1], line);
+            FUZZ_CHECK(call.method != DriverMethod::SetEncoding || std::get<DWORD>(call.args.at(0)) == 1, line);
+            step_ = FAILED(call.result) || step_ == 3 ? 0 : step_ + 1;
         } else {
-            step_ = Starts(call, "control.SetSubtype(MEDIASUBTYPE_MP4S)") && !Failed(call) ? 1 : 0;
+            step_ = call.method == DriverMethod::SetSubtype && std::get<GUID>(call.args.at(0)) == kCardMp4s &&
+                            SUCCEEDED(call.result)
+                        ? 1
+                        : 0;
         }
     }
 
@@ -78,7 +76,7 @@ public:
     World()
     {
         for (std::size_t i = 0; i < 2; ++i) {
-            KCVsCaptureDevices::Register(kDevices[i], cards_[i].Filter());
+            KCVsCaptureDevices::Register(kDevices[i], recorders_[i].StandIn(cards_[i].Filter()).Get());
         }
         KCVsFactorySource::Instance()->creators.clear();
         Register();
@@ -137,16 +135,16 @@ public:
             break;
         case 5: {
             static const HRESULT answers[] = {S_OK, S_FALSE, E_FAIL, E_NOTIMPL, E_NOINTERFACE, 2};
-            const auto method = static_cast<SimMethod>(in.Below(kSimMethodCount));
+            const auto method = static_cast<DriverMethod>(in.Below(kDriverMethodCount));
             const HRESULT answer = in.Bit() ? answers[in.Below(6)] : in.Raw<HRESULT>();
             Card(in).SetResult(method, answer);
             break;
         }
         case 6:
-            Card(in).Silence(static_cast<SimMethod>(in.Below(kSimMethodCount)), in.Bit());
+            Card(in).Silence(static_cast<DriverMethod>(in.Below(kDriverMethodCount)), in.Bit());
             break;
         case 7:
-            Card(in).Withhold(in.Bit() ? SimInterface::Control : SimInterface::Encoder, in.Bit());
+            Card(in).Withhold(in.Bit() ? DriverInterface::Control : DriverInterface::Encoder, in.Bit());
             break;
         case 8:
             Card(in).ScribbleOnRefusal(in.Bit());
@@ -226,7 +224,7 @@ private:
     void Check()
     {
         for (std::size_t i = 0; i < 2; ++i) {
-            promises_[i].Check(cards_[i]);
+            promises_[i].Check(recorders_[i]);
         }
     }
 
@@ -294,6 +292,7 @@ private:
     }
 
     SimulatedCard cards_[2];
+    Recorder recorders_[2]; // their stand-ins are what the sources find
     Promises promises_[2];
     std::vector<Creator*> creators_;
     std::vector<std::unique_ptr<KCTamaVideoSourceTamaro>> sources_;

@@ -1,7 +1,7 @@
 #include "CaptureStream.h"
 
 #include "ProbeError.h"
-#include "SimTrace.h"
+#include "TraceText.h"
 
 #include <dshow.h>
 #include <qedit.h>
@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -23,7 +22,7 @@ namespace {
 void Check(HRESULT result, const std::string& what)
 {
     if (FAILED(result)) {
-        throw ProbeError(what + " (" + SimTrace::Code(result) + ")");
+        throw ProbeError(what + " (" + TraceText::Code(result) + ")");
     }
 }
 
@@ -66,21 +65,6 @@ ComPtr<IBaseFilter> Add(IGraphBuilder* graph, REFCLSID id, const wchar_t* name)
           "cannot create the platform's sample grabber or null renderer");
     Check(graph->AddFilter(filter.Get(), name), "cannot add the sample grabber or null renderer to the graph");
     return filter;
-}
-
-// "29.97", "25": two decimals at most.
-std::string Rate(double rate)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", rate);
-    std::string shown = text;
-    while (shown.back() == '0') {
-        shown.pop_back();
-    }
-    if (shown.back() == '.') {
-        shown.pop_back();
-    }
-    return shown;
 }
 
 } // namespace
@@ -192,10 +176,7 @@ StreamReport CaptureStream::Capture(double seconds)
             report.width = bitmap.biWidth;
             report.height = bitmap.biHeight < 0 ? -bitmap.biHeight : bitmap.biHeight;
         }
-        report.subtype = type.subtype == MEDIASUBTYPE_RGB32 ? "RGB32" : SimTrace::Text(type.subtype);
-        if (report.subtype == "MEDIASUBTYPE_MP4S") {
-            report.subtype = "MP4S";
-        }
+        report.subtype = type.subtype;
         CoTaskMemFree(type.pbFormat);
         if (type.pUnk) {
             type.pUnk->Release();
@@ -225,25 +206,4 @@ StreamReport CaptureStream::Capture(double seconds)
     report.intervals.assign(intervals.begin(), intervals.end());
     report.syncSpacing.assign(spacing.begin(), spacing.end());
     return report;
-}
-
-std::string StreamReport::Text() const
-{
-    std::string text = std::to_string(frames) + (frames == 1 ? " frame, " : " frames, ") + std::to_string(width) + 'x' +
-                       std::to_string(height) + ' ' + subtype + ", " + (frames > 1 ? Rate(rate) : std::string("no")) +
-                       " fps from the sample times, " + std::to_string(gaps) + " gaps";
-    if (subtype != "RGB32" && syncPoints > 0) {
-        if (syncSpacing.size() == 1) {
-            text += ", a sync point every " + std::to_string(syncSpacing.front()) + " frames";
-        } else if (syncSpacing.empty()) {
-            text += ", 1 sync point";
-        } else {
-            text += ", sync points every ";
-            for (std::size_t i = 0; i < syncSpacing.size(); ++i) {
-                text += (i == 0 ? "" : i + 1 == syncSpacing.size() ? " or " : ", ") + std::to_string(syncSpacing[i]);
-            }
-            text += " frames";
-        }
-    }
-    return text;
 }

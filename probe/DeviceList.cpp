@@ -1,8 +1,12 @@
 #include "DeviceList.h"
 
+#include "CardIdentifiers.h"
 #include "KCVsCaptureDevices.h"
-#include "SimIdentifiers.h"
-#include "SimTrace.h"
+#include "ProbeError.h"
+#include "ProbeOptions.h"
+#include "ProbeReport.h"
+#include "SimClasses.h"
+#include "TraceText.h"
 
 #ifdef _WIN32
 #include <dshow.h>
@@ -14,7 +18,7 @@ namespace {
 void Probe(ListedDevice& device)
 {
     for (const auto& [iid, offered] :
-         {std::make_pair(kSimControlIid, &device.control), std::make_pair(kSimEncoderIid, &device.encoder)}) {
+         {std::make_pair(kCardControlIid, &device.control), std::make_pair(kCardEncoderIid, &device.encoder)}) {
         *offered = static_cast<bool>(ComPtr<IUnknown>::Query(device.filter.Get(), iid));
     }
 }
@@ -86,7 +90,7 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
             moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(device.filter.Receive()));
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();
-            device.problem = "its filter cannot be created (" + SimTrace::Code(FAILED(bound) ? bound : E_POINTER) + ")";
+            device.problem = "its filter cannot be created (" + TraceText::Code(FAILED(bound) ? bound : E_POINTER) + ")";
         } else {
             Probe(device);
         }
@@ -144,4 +148,45 @@ std::vector<ListedDevice> ListDevices()
         devices.push_back(std::move(device));
     }
     return devices;
+}
+
+std::string ChosenDevice::Line() const { return index ? listed.Line(*index) : std::string(); }
+
+nlohmann::ordered_json ChosenDevice::Json() const
+{
+    return index ? listed.Json(*index) : nlohmann::ordered_json{{"name", name}};
+}
+
+ChosenDevice ChooseDevice(const ProbeOptions& options)
+{
+    const bool picking = options.deviceIndex || options.devicePath;
+    const std::vector<ListedDevice> devices = ListDevices();
+    const auto wanted = [&](std::size_t i) {
+        if (options.deviceIndex) {
+            return i == *options.deviceIndex;
+        }
+        return options.devicePath ? devices[i].path == *options.devicePath : devices[i].name == options.device;
+    };
+    ChosenDevice chosen;
+    chosen.name = options.device.value_or("");
+    for (std::size_t i = 0; i < devices.size() && !chosen.index; ++i) {
+        if (wanted(i)) {
+            chosen.index = i;
+            chosen.listed = devices[i];
+        }
+    }
+    if (!picking) {
+        return chosen;
+    }
+    if (!chosen.index) {
+        throw ProbeError(options.devicePath ? "no capture device has the path " + ProbeReport::Quoted(*options.devicePath)
+                                            : "no capture device @" + std::to_string(*options.deviceIndex) +
+                                                  "; --list-devices lists " + std::to_string(devices.size()));
+    }
+    if (!chosen.listed.filter) {
+        throw ProbeError(ProbeReport::Quoted(chosen.listed.path) + ": " + chosen.listed.problem);
+    }
+    chosen.name = chosen.listed.name;
+    chosen.picked = chosen.listed.filter;
+    return chosen;
 }

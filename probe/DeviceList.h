@@ -5,8 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <strmif.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
+
+struct ProbeOptions;
 
 // A video capture device as a host could find it.
 struct ListedDevice {
@@ -30,3 +34,20 @@ struct ListedDevice {
 // The system's video capture devices in the system device enumerator's order
 // (Windows), then the filters registered in the host's lookup.
 std::vector<ListedDevice> ListDevices();
+
+// The device a run drives, as --device or --device-path name it.
+struct ChosenDevice {
+    std::string name;                 // the identifying string the source is built for
+    ComPtr<IBaseFilter> picked;       // picked by place or path: the filter the host is to find
+    std::optional<std::size_t> index; // its place among ListDevices(), where it is listed
+    ListedDevice listed;
+
+    // "@1 name=... card=..." when listed, else nothing.
+    std::string Line() const;
+    // Its listing, or just the name the host will look up.
+    nlohmann::ordered_json Json() const;
+};
+
+// The first device of the name, which the host takes; or the one picked by
+// place or path, which must exist and work (ProbeError).
+ChosenDevice ChooseDevice(const ProbeOptions& options);

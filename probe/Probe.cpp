@@ -1,9 +1,10 @@
 #include "Probe.h"
 
+#include "CardChecks.h"
 #include "ComPtr.h"
 #include "DeviceList.h"
+#include "HostGraph.h"
 #include "KCGenRegistry.h"
-#include "KCTamaDeviceString.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "KCVsFactorySource.h"
@@ -12,22 +13,17 @@
 #include "ProbeError.h"
 #include "ProbeOptions.h"
 #include "ProbeReport.h"
-#include "SimTrace.h"
+#include "Recorder.h"
 #include "SimulatedCard.h"
-#include "TracingFilter.h"
+#include "TraceText.h"
 
 #ifdef _WIN32
 #include "CaptureStream.h"
-
-#include <dshow.h>
 #endif
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 namespace {
 
@@ -37,52 +33,44 @@ const char* CardName(int typeCode) { return typeCode == 3 ? "Tamaro" : "Tamaro D
 
 std::string SimulatedName(int typeCode) { return std::string("Simulated ") + CardName(typeCode); }
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
+// A filter the probe puts in the host's lookup under a device's name, which
+// the lookup then finds first: a picked device, or the recorder's stand-in for
+// one. When it goes, the lookup is as it was.
+class InProcessDevice {
+public:
+    InProcessDevice(const std::string& name, ComPtr<IBaseFilter> filter) : name_(name)
+    {
+        const std::vector<std::string> registered = KCVsCaptureDevices::Registered();
+        if (std::find(registered.begin(), registered.end(), name) != registered.end()) {
+            before_ = KCVsCaptureDevices::Find(name);
+        }
+        KCVsCaptureDevices::Register(name, filter.Get());
+    }
+    ~InProcessDevice()
+    {
+        KCVsCaptureDevices::Unregister(name_);
+        if (before_) {
+            KCVsCaptureDevices::Register(name_, before_.Get());
         }
     }
-    return quoted + '"';
-}
+    InProcessDevice(const InProcessDevice&) = delete;
+    InProcessDevice& operator=(const InProcessDevice&) = delete;
 
-std::string Describe(const KCVsVideoSettings& record)
-{
-    return "standard " + std::to_string(record.standard) + ", frameSize " + std::to_string(record.frameSize) +
-           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " + Quoted(record.deviceString);
-}
+private:
+    std::string name_;
+    ComPtr<IBaseFilter> before_;
+};
 
-// Keeps the simulated card in the host's device lookup for the run.
+// A simulated card in the host's lookup for the run, answering as the
+// options say. The Tamaro card's has no encoder, as the registered one has
+// none.
 struct SimulatedDevice {
-    // The Tamaro card's has no encoder, as the registered one has none.
-    SimulatedDevice(int typeCode, const ProbeOptions& options) : name(SimulatedName(typeCode))
+    SimulatedDevice(int typeCode, const SimSettings& settings) : name(SimulatedName(typeCode))
     {
         if (typeCode == 3) {
-            card.Withhold(SimInterface::Encoder);
+            card.Withhold(DriverInterface::Encoder);
         }
-        // As a real card, it runs at its standard's rate, unless given one.
-        card.followsStandard = !options.rate;
-        card.rate = options.rate.value_or(card.rate);
-        std::copy(std::begin(options.params), std::end(options.params), card.params);
-        for (const auto& [method, result] : options.results) {
-            card.SetResult(method, result);
-        }
-        for (SimMethod method : options.silent) {
-            card.Silence(method);
-        }
-        for (SimInterface which : options.withheld) {
-            card.Withhold(which);
-        }
+        settings.ApplyTo(card);
         KCVsCaptureDevices::Register(name, card.Filter());
     }
     ~SimulatedDevice() { KCVsCaptureDevices::Unregister(name); }
@@ -91,111 +79,74 @@ struct SimulatedDevice {
     std::string name;
 };
 
-// A filter the probe puts in the host's lookup under a device's name, which
-// the lookup then finds first: a picked device, or the recording stand-in for
-// one. Removed when it goes.
-struct InProcessDevice {
-    InProcessDevice(const std::string& deviceName, ComPtr<IBaseFilter> device)
-        : name(deviceName), filter(std::move(device))
+// The stand-in registry lives as long as the process; a run leaves it as it
+// found it. The Windows build refuses --registry: the registry is the
+// system's.
+struct RegistryValues {
+    explicit RegistryValues(const ProbeOptions& options) : values(options.registry)
     {
-        KCVsCaptureDevices::Register(name, filter.Get());
-    }
-    ~InProcessDevice() { KCVsCaptureDevices::Unregister(name); }
-    InProcessDevice(const InProcessDevice&) = delete;
-    InProcessDevice& operator=(const InProcessDevice&) = delete;
-
-    std::string name;
-    ComPtr<IBaseFilter> filter;
-};
-
-#ifdef _WIN32
-// COM for the run, as a host initialises it before it builds a graph.
-struct ComApartment {
-    ComApartment() : initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-    ~ComApartment()
-    {
-        if (initialised) {
-            CoUninitialize();
+#ifndef _WIN32
+        for (const auto& [name, value] : values) {
+            KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name, value);
         }
-    }
-    bool initialised;
-};
 #endif
+    }
+    ~RegistryValues()
+    {
+#ifndef _WIN32
+        for (const auto& [name, value] : values) {
+            KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name);
+        }
+#endif
+    }
+    const std::vector<std::pair<std::string, DWORD>>& values;
+};
+
+// What the plug-in reads from the registry is kept for the run, and shown
+// where it reads it.
+struct KeptReads {
+    KeptReads() { KCGenRegistry::KeepReads(true); }
+    ~KeptReads() { KCGenRegistry::KeepReads(false); }
+};
 
 class Run {
 public:
     Run(const ProbeOptions& options, ProbeReport& report) : options_(options), report_(report) {}
 
     // True when the card reported a failure: a call that failed, an
-    // interface it withholds, or a status other than OK.
+    // interface it withholds, a status other than OK, or a stream that is
+    // not what the record asks for.
     bool operator()()
     {
         const std::string plugin = options_.plugin.empty() ? PluginLibrary::BesideProgram() : options_.plugin;
         // A device named on the command line is looked up as the host looks it
-        // up, never answered by the simulated card. Natively the devices to
-        // pick from are the simulated cards.
+        // up, never answered by the in-process simulated card. Natively the
+        // devices to pick from are the simulated cards.
         const bool picking = options_.deviceIndex || options_.devicePath;
+        const bool named = picking || options_.device;
         std::optional<SimulatedDevice> simulated;
         std::optional<SimulatedDevice> other;
-        if (!options_.device && !picking) {
-            simulated.emplace(options_.typeCode, options_);
-            traced_ = &simulated->card;
+        if (!named) {
+            simulated.emplace(options_.typeCode, options_.sim);
         }
 #ifndef _WIN32
         if (picking) {
-            simulated.emplace(3, options_);
-            other.emplace(4, options_);
+            simulated.emplace(3, options_.sim);
+            other.emplace(4, options_.sim);
         }
 #endif
-        deviceName_ = options_.device.value_or(SimulatedName(options_.typeCode));
-        std::string resolved;
-        nlohmann::ordered_json described = {{"name", deviceName_}};
-        bool simulatedDevice = false;
-        ComPtr<IBaseFilter> picked;
-        WriteRegistry();
-        // What the plug-in reads from the registry is shown where it reads it.
-        struct KeptReads {
-            KeptReads() { KCGenRegistry::KeepReads(true); }
-            ~KeptReads() { KCGenRegistry::KeepReads(false); }
-        } keptReads;
+        const RegistryValues registry(options_);
+        const KeptReads keptReads;
+        const HostCom com;
 
-#ifdef _WIN32
-        ComApartment com;
-#endif
-
-        if (picking || options_.device) {
-            const std::vector<ListedDevice> devices = ListDevices();
-            // The device picked, or the first of the name, which the host takes.
-            const auto wanted = [&](std::size_t i) {
-                if (options_.deviceIndex) {
-                    return i == *options_.deviceIndex;
-                }
-                return options_.devicePath ? devices[i].path == *options_.devicePath : devices[i].name == deviceName_;
-            };
-            std::size_t index = 0;
-            while (index < devices.size() && !wanted(index)) {
-                ++index;
-            }
-            if (picking && index == devices.size()) {
-                throw ProbeError(options_.devicePath ? "no capture device has the path " + Quoted(*options_.devicePath)
-                                                     : "no capture device @" + std::to_string(*options_.deviceIndex) +
-                                                           "; --list-devices lists " + std::to_string(devices.size()));
-            }
-            if (index < devices.size()) {
-                const ListedDevice& device = devices[index];
-                if (picking) {
-                    if (!device.filter) {
-                        throw ProbeError(Quoted(device.path) + ": " + device.problem);
-                    }
-                    deviceName_ = device.name;
-                    picked = device.filter;
-                }
-                resolved = "The device is " + device.Line(index);
-                simulatedDevice = device.simulated;
-                described = device.Json(index);
-            }
+        ChosenDevice chosen;
+        chosen.name = SimulatedName(options_.typeCode);
+        if (named) {
+            chosen = ChooseDevice(options_);
         }
-        report_.Describe("device", described);
+        deviceName_ = chosen.name;
+        resolved_ = chosen.Line();
+        report_.Describe("device", chosen.Json());
 
         Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : plugin) +
                 " and calling Tama::InitTamaDll");
@@ -220,29 +171,21 @@ public:
             throw ProbeError("the plug-in registered no creator under type code " + std::to_string(options_.typeCode));
         }
 
-        // The device is looked up as the host would look it up, unless it was
-        // picked; the stand-in then takes its name in the host's lookup.
-        // A simulated card is always traced, registered or not; the in-process
-        // one can show its own record instead.
-        const bool trace = options_.trace || simulatedDevice || (traced_ && !options_.cardRecord);
-        ComPtr<IBaseFilter> device = picked;
-        if (!device && trace) {
+        // A simulated card is always traced, registered or not. The device is
+        // looked up as the host would look it up, unless it was picked; the
+        // recorder's stand-in then takes its name in the host's lookup.
+        traced_ = options_.trace || !named || chosen.listed.simulated;
+        ComPtr<IBaseFilter> device = chosen.picked;
+        if (!device && traced_) {
             device = KCVsCaptureDevices::Find(deviceName_);
         }
-        if (device && trace) {
-            if (traced_) {
-                traced_->SetRecording(false);
-                traced_ = nullptr;
-            }
-            device = TracingFilter::Wrap(device.Get(), standInCalls_);
-            standIn_ = true;
+        if (device && traced_) {
+            device = recorder_.StandIn(device.Get());
         }
         std::optional<InProcessDevice> stand;
         if (device) {
             stand.emplace(deviceName_, std::move(device));
         }
-        notTraced_ = !traced_ && !standIn_;
-        resolved_ = resolved;
 
         Build();
         const std::size_t count = options_.steps.size();
@@ -258,43 +201,44 @@ public:
                 Build();
             }
             if (step.apply) {
-                NoteTheRecord(step.record);
-                Heading("Applying " + Describe(step.record));
+                Note(CheckRecord(options_.typeCode, step.record));
+                Heading("Applying " + ProbeReport::Text(step.record));
                 configuration_->SetVideoSettings(step.record);
                 Flush();
             }
-            const KCVsVideoSettings kept = ReadBack(step);
+            const ReadBack read = ReadBackTheRecord(step);
 #ifdef _WIN32
             if (options_.stream > 0) {
-                Stream(kept);
+                Stream(read);
             }
-#else
-            (void)kept;
 #endif
         }
 
         report_.BeginTeardown();
         Destroy();
-        // Left on the stand-in: the probe's own and the lookup's.
-        const ULONG kept = standIn_ ? TracingFilter::References(stand->filter.Get()) - 2 : 0;
         stand.reset();
         Flush();
-        const ULONG held = traced_ ? traced_->References() - 1 : kept;
-        if (held != 0) {
+        // The stand-in is gone unless the plug-in still holds it.
+        if (const ULONG held = recorder_.Outstanding()) {
             throw ProbeError("the card still holds " + std::to_string(held) + " reference(s) from the plug-in");
         }
         return failed_;
     }
 
-    ~Run() { DeleteRegistry(); }
-
 private:
+    // What the step read back: the record the plug-in keeps, and the rate the
+    // card reported (GetFrameRate's where the card reported none).
+    struct ReadBack {
+        KCVsVideoSettings kept;
+        double cardRate;
+    };
+
     // A source from the creator, its filter in a graph of its own as a host
     // builds one, and its configuration.
     void Build()
     {
         Heading(std::string("Creating a ") + CardName(options_.typeCode) + " source (type code " +
-                std::to_string(options_.typeCode) + ") for " + Quoted(deviceName_));
+                std::to_string(options_.typeCode) + ") for " + ProbeReport::Quoted(deviceName_));
         creator_->SetArg1(boost::any(deviceName_));
         product_.reset(creator_->Create());
         auto* source = dynamic_cast<KCVsSourceCaptureSource*>(product_.get());
@@ -304,23 +248,16 @@ private:
 
         Heading("Adding the source filter to the graph");
         if (!resolved_.empty()) {
-            Heading(resolved_);
+            Heading("The device is " + resolved_);
         }
-        if (notTraced_) {
+        if (!traced_) {
             Heading("The card is not traced: its driver's calls are not shown (--trace shows them)");
         }
-#ifdef _WIN32
-        if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                    reinterpret_cast<void**>(graph_.Receive())))) {
-            throw ProbeError("cannot create a DirectShow filter graph");
-        }
+        graph_ = HostGraph::New();
         const bool found = source->AddSourceFilter(graph_.Get()) != nullptr;
-#else
-        const bool found = source->AddSourceFilter(nullptr) != nullptr;
-#endif
         Flush();
         if (!found) {
-            throw ProbeError("no capture device is named " + Quoted(deviceName_) +
+            throw ProbeError("no capture device is named " + ProbeReport::Quoted(deviceName_) +
                              "; leave out --device for the simulated card");
         }
 
@@ -343,14 +280,12 @@ private:
         stream_.reset();
 #endif
         product_.reset();
-#ifdef _WIN32
         // The graph holds the filter it was given until it goes.
         graph_.Reset();
-#endif
     }
 
     // The record the plug-in keeps, as GetVideoSettings gives it.
-    KCVsVideoSettings ReadBack(const ProbeStep& step)
+    ReadBack ReadBackTheRecord(const ProbeStep& step)
     {
         Heading("Reading the configuration back");
         const bool ok = configuration_->IsDeviceOk();
@@ -358,25 +293,26 @@ private:
         failed_ = failed_ || !ok;
         report_.Result("IsDeviceOk", ok ? "true" : "false", ok);
         const double rate = configuration_->GetFrameRate();
-        NoteTheRate(Flush(), rate, step);
-        report_.Result("GetFrameRate", SimTrace::Text(rate), rate);
+        const std::vector<DriverCall> rateCalls = Flush();
+        Note(CheckRate(rateCalls, rate, step.apply && step.record.standard == 2));
+        report_.Result("GetFrameRate", TraceText::Text(rate), rate);
         const auto micros = configuration_->GetMicrosPerFrame();
         Flush();
         report_.Result("GetMicrosPerFrame", std::to_string(micros), micros);
         const KCVsVideoSettings settings = configuration_->GetVideoSettings();
         Flush();
-        report_.Result("GetVideoSettings", Describe(settings), ProbeReport::Json(settings));
+        report_.Result("GetVideoSettings", ProbeReport::Text(settings), ProbeReport::Json(settings));
         Heading("Of these, standard, frameSize and compressed are the record the plug-in keeps; "
                 "deviceString is read from the card");
-        return settings;
+        return {settings, ReportedRate(rateCalls).value_or(rate)};
     }
 
 #ifdef _WIN32
     // What the card delivers after the step, against what the plug-in's
-    // record and its reported rate promise the host.
-    void Stream(const KCVsVideoSettings& kept)
+    // record and the card's reported rate promise the host.
+    void Stream(const ReadBack& read)
     {
-        Heading("Streaming for " + SimTrace::Text(options_.stream) +
+        Heading("Streaming for " + TraceText::Text(options_.stream) +
                 " s into the platform's sample grabber and null renderer");
         if (!stream_) {
             auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
@@ -384,48 +320,8 @@ private:
         }
         const StreamReport stream = stream_->Capture(options_.stream);
         Flush();
-        nlohmann::ordered_json json = {{"frames", stream.frames},
-                                       {"width", stream.width},
-                                       {"height", stream.height},
-                                       {"subtype", stream.subtype},
-                                       {"rate", stream.rate},
-                                       {"gaps", stream.gaps},
-                                       {"intervals", stream.intervals},
-                                       {"syncPoints", stream.syncPoints},
-                                       {"syncSpacing", stream.syncSpacing}};
-        report_.Stream(stream.Text(), std::move(json));
-
-        const auto wrong = [&](const std::string& note) {
-            Note(note);
-            failed_ = true;
-        };
-        if (stream.frames == 0) {
-            wrong("the card delivered no frames in " + SimTrace::Text(options_.stream) + " s");
-            return;
-        }
-        // Against the rate the card says it runs at; where the plug-in reports
-        // another (standard 2), a note has said so already.
-        if (stream.frames > 1 && std::abs(stream.rate - cardRate_) > cardRate_ * 0.005) {
-            wrong("the card delivers " + SimTrace::Text(std::round(stream.rate * 100) / 100) +
-                  " frames per second by the sample times, and reports " + SimTrace::Text(cardRate_));
-        }
-        const bool mpeg4 = options_.typeCode == 4 && kept.compressed;
-        if (stream.subtype != (mpeg4 ? "MP4S" : "RGB32")) {
-            wrong(std::string("the card delivers ") + stream.subtype + " where the record asks for " +
-                  (mpeg4 ? "MP4S" : "RGB32"));
-        }
-        static const int kExplicit[3][2] = {{704, 480}, {352, 240}, {176, 112}};
-        if (options_.typeCode == 4 && kept.standard == 2 && !kept.compressed && kept.frameSize >= 0 &&
-            kept.frameSize <= 2) {
-            const int* size = kExplicit[kept.frameSize];
-            if (stream.width != size[0] || stream.height != size[1]) {
-                wrong("the card delivers " + std::to_string(stream.width) + "x" + std::to_string(stream.height) +
-                      " where the plug-in sent " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
-            }
-        }
-        if (stream.gaps > 0) {
-            wrong(std::to_string(stream.gaps) + " samples do not start where the one before stopped: frames were lost");
-        }
+        report_.Stream(stream);
+        Note(CheckStream(stream, options_.stream, options_.typeCode, read.kept, read.cardRate));
     }
 #endif
 
@@ -433,16 +329,10 @@ private:
 
     // What reached the card, and what the plug-in read from the registry,
     // since the last look.
-    std::vector<SimCall> Flush()
+    std::vector<DriverCall> Flush()
     {
-        std::vector<SimCall> calls;
-        if (traced_) {
-            calls = traced_->Records();
-            traced_->ClearCalls();
-        }
-        calls.insert(calls.end(), standInCalls_.begin(), standInCalls_.end());
-        standInCalls_.clear();
-        for (const SimCall& call : calls) {
+        std::vector<DriverCall> calls = recorder_.Take();
+        for (const DriverCall& call : calls) {
             failed_ = failed_ || FAILED(call.result);
         }
         report_.Calls(calls);
@@ -450,91 +340,25 @@ private:
         return calls;
     }
 
-    void Note(const std::string& note) { report_.Note(stepName_ + note); }
-
-    // What in the record the plug-in does not act on as one might expect.
-    void NoteTheRecord(const KCVsVideoSettings& record)
+    void Note(const CardFindings& findings)
     {
-        if (options_.typeCode == 3 && record.compressed) {
-            Note("the Tamaro card has no encoder: a compressed record is sent RGB32 all the same");
+        for (const CardFinding& finding : findings) {
+            report_.Note(stepName_ + finding.note);
+            failed_ = failed_ || finding.failure;
         }
-        if (record.standard != 1 && record.standard != 2) {
-            Note("standard " + std::to_string(record.standard) +
-                 " is not one the plug-in acts on (1 or 2): the card is left at standard index 0");
-        }
-        if (record.frameSize < 0 || record.frameSize > 3) {
-            Note("frame size code " + std::to_string(record.frameSize) +
-                 " is not one the plug-in acts on (0 to 3): it is taken as an unknown size");
-        }
-        if (!record.deviceString.empty()) {
-            KCTamaDeviceString::Values values;
-            KCTamaDeviceString::Read(record.deviceString, values);
-            std::string plain;
-            KCTamaDeviceString::Write(values, plain);
-            std::istringstream words(record.deviceString);
-            std::string word;
-            std::string spaced;
-            while (words >> word) {
-                spaced += (spaced.empty() ? "" : " ") + word;
-            }
-            if (spaced != plain) {
-                Note("device string " + Quoted(record.deviceString) + " reads as " + plain);
-            }
-        }
-    }
-
-    // The card's own rate, when GetFrameRate reports another.
-    void NoteTheRate(const std::vector<SimCall>& calls, double reported, const ProbeStep& step)
-    {
-        cardRate_ = reported;
-        for (const SimCall& call : calls) {
-            if (call.via != "control" || call.method != "GetRate" || !call.out) {
-                continue;
-            }
-            if (SUCCEEDED(call.result)) {
-                cardRate_ = std::strtod(call.out->c_str(), nullptr);
-            }
-            if (*call.out != SimTrace::Text(reported)) {
-                Note("the card reports " + *call.out + " frames per second, GetFrameRate gives " +
-                     SimTrace::Text(reported) +
-                     (step.record.standard == 2 && step.apply ? " (fixed under standard 2)" : ""));
-            }
-        }
-    }
-
-    void WriteRegistry()
-    {
-#ifndef _WIN32
-        for (const auto& [name, value] : options_.registry) {
-            KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name, value);
-        }
-#endif
-    }
-
-    // The stand-in registry lives as long as the process; a run leaves it as it found it.
-    void DeleteRegistry()
-    {
-#ifndef _WIN32
-        for (const auto& [name, value] : options_.registry) {
-            KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name);
-        }
-#endif
     }
 
     const ProbeOptions& options_;
     ProbeReport& report_;
-    SimulatedCard* traced_ = nullptr;
-    bool standIn_ = false;
-    bool notTraced_ = false;
+    Recorder recorder_;
+    bool traced_ = false;
     bool failed_ = false;
-    std::vector<SimCall> standInCalls_;
     std::string deviceName_;
     std::string resolved_;
     std::string stepName_;
     Creator* creator_ = nullptr;
-    double cardRate_ = 0; // what the card's GetRate gave last, else GetFrameRate
+    HostGraph graph_;
 #ifdef _WIN32
-    ComPtr<IGraphBuilder> graph_;
     std::unique_ptr<CaptureStream> stream_; // connected in graph_ from the first stream on
 #endif
     std::unique_ptr<KCVsSource> product_;
@@ -546,11 +370,10 @@ private:
 // Every device a host could find, one a line; natively, the simulated cards.
 void ListAll(const ProbeOptions& options, std::ostream& out)
 {
-#ifdef _WIN32
-    ComApartment com;
-#else
-    SimulatedDevice tamaro(3, options);
-    SimulatedDevice davuvuri(4, options);
+    const HostCom com;
+#ifndef _WIN32
+    SimulatedDevice tamaro(3, options.sim);
+    SimulatedDevice davuvuri(4, options.sim);
 #endif
     const std::vector<ListedDevice> devices = ListDevices();
     if (options.format == ProbeOptions::Format::Json) {

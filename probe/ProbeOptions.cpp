@@ -2,80 +2,36 @@
 
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeError.h"
-#include "SimTrace.h"
+#include "TraceText.h"
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace {
 
 [[noreturn]] void Refuse(const std::string& problem) { throw ProbeUsageError(problem); }
 
+// The option's text, read by the reader; what it cannot take is refused with
+// the option's name.
+template <class Read>
+auto Reading(const std::string& option, Read read)
+{
+    try {
+        return read();
+    } catch (const TraceTextError& e) {
+        Refuse(option + ": " + e.what());
+    }
+}
+
 long long Integer(const std::string& option, const std::string& text, long long lowest, long long highest)
 {
-    const int base = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? 16 : 10;
-    const char* digits = text.c_str() + (base == 16 ? 2 : 0);
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(digits, &end, base);
-    if (text.empty() || *digits == '\0' || *end != '\0' || errno == ERANGE || (base == 16 && *digits == '-')) {
-        Refuse(option + ": \"" + text + "\" is not a number");
-    }
-    if (value < lowest || value > highest) {
-        Refuse(option + ": " + text + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) +
-               ")");
-    }
-    return value;
+    return Reading(option, [&] { return TraceText::ReadInteger(text, lowest, highest); });
 }
 
 int Int32(const std::string& option, const std::string& text)
 {
     return static_cast<int>(Integer(option, text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// An HRESULT in decimal, signed or not, in 0x hex, or by name (E_FAIL).
-HRESULT Result(const std::string& option, const std::string& text)
-{
-    if (const auto named = SimTrace::Named(text)) {
-        return *named;
-    }
-    const long long value = Integer(option, text, std::numeric_limits<int>::min(), 0xFFFFFFFFLL);
-    return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-}
-
-double Real(const std::string& option, const std::string& text)
-{
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') {
-        Refuse(option + ": \"" + text + "\" is not a number");
-    }
-    if (!std::isfinite(value)) {
-        Refuse(option + ": " + text + " is not a finite number");
-    }
-    return value;
-}
-
-std::string MethodNames()
-{
-    std::string names;
-    for (std::size_t i = 0; i < kSimMethodCount; ++i) {
-        names += std::string(names.empty() ? "" : ", ") + SimMethodName(static_cast<SimMethod>(i));
-    }
-    return names;
-}
-
-SimMethod Method(const std::string& option, const std::string& name)
-{
-    const auto method = SimMethodNamed(name);
-    if (!method) {
-        Refuse(option + ": no driver method \"" + name + "\"; one of " + MethodNames());
-    }
-    return *method;
 }
 
 // The options as typed, before they are read as what they mean.
@@ -95,7 +51,6 @@ struct RunTexts {
     std::string devicePath;
     bool listDevices = false;
     bool trace = false;
-    bool cardRecord = false;
     std::string format;
     std::string stream;
     bool help = false;
@@ -137,7 +92,6 @@ void AddRunOptions(CLI::App& app, RunTexts& run)
     app.add_option("--device-path", run.devicePath);
     app.add_flag("--list-devices", run.listDevices);
     app.add_flag("--trace", run.trace);
-    app.add_flag("--card-record", run.cardRecord);
     app.add_option("--format", run.format);
     app.add_option("--stream", run.stream);
     app.add_flag("--help,-h", run.help);
@@ -221,11 +175,10 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
     options.version = run.version;
     options.listDevices = run.listDevices;
     options.trace = run.trace;
-    options.cardRecord = run.cardRecord;
     if (app.count("--card")) {
-        if (SimSameName(run.card, "tamaro") || run.card == "3") {
+        if (TraceText::SameName(run.card, "tamaro") || run.card == "3") {
             options.typeCode = 3;
-        } else if (SimSameName(run.card, "davuvuri") || run.card == "4") {
+        } else if (TraceText::SameName(run.card, "davuvuri") || run.card == "4") {
             options.typeCode = 4;
         } else {
             Refuse("--card: no card \"" + run.card + "\"; tamaro (3) or davuvuri (4)");
@@ -239,7 +192,7 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
         }
     }
     if (app.count("--stream")) {
-        const double seconds = Real("--stream", run.stream);
+        const double seconds = Reading("--stream", [&] { return TraceText::ReadReal(run.stream); });
         if (seconds <= 0 || seconds > 3600) {
             Refuse("--stream: " + run.stream + " is not a time from above 0 to 3600 seconds");
         }
@@ -262,53 +215,26 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
     if ((options.device ? 1 : 0) + (options.deviceIndex ? 1 : 0) + (options.devicePath ? 1 : 0) > 1) {
         Refuse("--device and --device-path name one device; give one of them");
     }
+    // The in-process simulated card's answers, read as a registered card's
+    // settings are read.
+    SimSettings& sim = options.sim;
     if (app.count("--sim-status")) {
-        options.results.emplace_back(SimMethod::GetStatus, Result("--sim-status", run.simStatus));
+        Reading("--sim-status", [&] { sim.ReadStatus(run.simStatus); });
     }
     if (app.count("--sim-rate")) {
-        options.rate = Real("--sim-rate", run.simRate);
+        Reading("--sim-rate", [&] { sim.ReadRate(run.simRate); });
     }
     if (app.count("--sim-params")) {
-        const std::string& v = run.simParams;
-        std::size_t start = 0;
-        for (int i = 0; i < 3; ++i) {
-            const std::size_t comma = v.find(',', start);
-            if ((i < 2) == (comma == std::string::npos)) {
-                Refuse("--sim-params: \"" + v + "\" is not three numbers A,B,C");
-            }
-            options.params[i] = Int32("--sim-params", v.substr(start, comma - start));
-            start = comma + 1;
-        }
+        Reading("--sim-params", [&] { sim.ReadParams(run.simParams); });
     }
     for (const std::string& v : run.simFail) {
-        const std::size_t equals = v.find('=');
-        const SimMethod method = Method("--sim-fail", v.substr(0, equals));
-        const HRESULT result = equals == std::string::npos ? E_FAIL : Result("--sim-fail", v.substr(equals + 1));
-        options.results.emplace_back(method, result);
+        Reading("--sim-fail", [&] { sim.ReadFailure(v); });
     }
     for (const std::string& v : run.simSilent) {
-        const SimMethod method = Method("--sim-silent", v);
-        switch (method) {
-        case SimMethod::QueryInterface:
-        case SimMethod::GetRate:
-        case SimMethod::GetParam1:
-        case SimMethod::GetParam2:
-        case SimMethod::GetParam3:
-            options.silent.push_back(method);
-            break;
-        default:
-            Refuse("--sim-silent: " + v +
-                   " writes no value; one of QueryInterface, GetRate, GetParam1, GetParam2, GetParam3");
-        }
+        Reading("--sim-silent", [&] { sim.ReadSilent(v); });
     }
     for (const std::string& v : run.simWithout) {
-        if (SimSameName(v, "control")) {
-            options.withheld.push_back(SimInterface::Control);
-        } else if (SimSameName(v, "encoder")) {
-            options.withheld.push_back(SimInterface::Encoder);
-        } else {
-            Refuse("--sim-without: no interface \"" + v + "\"; control or encoder");
-        }
+        Reading("--sim-without", [&] { sim.ReadWithout(v); });
     }
     for (const std::string& v : run.registry) {
         const std::size_t equals = v.find('=');
@@ -318,8 +244,8 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
                "reg add \"HKLM\\" +
                KCTamaEncoderRegistry::Key() + "\" /v " + name + " /t REG_DWORD /d VALUE /f /reg:32");
 #else
-        if (!SimSameName(name, KCTamaEncoderRegistry::kGopSize) &&
-            !SimSameName(name, KCTamaEncoderRegistry::kQuality)) {
+        if (!TraceText::SameName(name, KCTamaEncoderRegistry::kGopSize) &&
+            !TraceText::SameName(name, KCTamaEncoderRegistry::kQuality)) {
             Refuse("--registry: the plug-in reads GopSize and VideoQuality, not \"" + name + "\"");
         }
         if (equals == std::string::npos) {
@@ -351,8 +277,6 @@ std::string ProbeOptions::Usage()
            "  --trace                  show every call that reaches the device, through a recording\n"
            "                           stand-in for its filter (always on for the simulated cards,\n"
            "                           registered or not)\n"
-           "  --card-record            for the simulated card: its own record of the calls, without\n"
-           "                           the values they returned, instead of the stand-in's trace\n"
            "  --format text|json       lines for people (default), or one JSON document\n"
            "  --stream SECONDS         after each step, run the card's capture pin into the\n"
            "                           platform's sample grabber and null renderer for that\n"
@@ -410,10 +334,10 @@ std::string ProbeOptions::Usage()
            "                           GetParam1, GetParam2 or GetParam3)\n"
            "  --sim-without control|encoder   the filter does not offer that interface\n"
            "Methods, in any case: " +
-           MethodNames() +
+           DriverMethodNames() +
            ".\n"
            "Results are in decimal, in 0x hex, or by name, in any case: " +
-           SimTrace::Names() +
+           TraceText::Names() +
            ".\n"
            "--sim-fail, --sim-silent and --sim-without may be given more than once.\n"
            "\n"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KCVsVideoSettings.h"
-#include "SimMethod.h"
+#include "SimSettings.h"
 
 #include <windows.h>
 
@@ -28,19 +28,14 @@ struct ProbeOptions {
     std::optional<std::string> devicePath;  // --device-path: the one with that path
     bool listDevices = false;
     std::vector<ProbeStep> steps{1}; // one at least; "--then" starts the next
-    bool trace = false;              // through the recording stand-in, for any device
-    bool cardRecord = false;         // the in-process card's own record instead, without the answers
+    bool trace = false;              // through the recorder's stand-in, for any device
     Format format = Format::Text;
     double stream = 0; // seconds of capture after each step; 0: none
     bool help = false;
     bool version = false;
 
-    // The simulated card.
-    std::optional<double> rate; // what GetRate reports, whatever the standard; else the standard's
-    int params[3] = {0, 0, 0};
-    std::vector<std::pair<SimMethod, HRESULT>> results;
-    std::vector<SimMethod> silent;
-    std::vector<SimInterface> withheld;
+    // How the in-process simulated card answers.
+    SimSettings sim;
 
     // Registry values to write before the source is built.
     std::vector<std::pair<std::string, DWORD>> registry;

@@ -1,6 +1,8 @@
 #include "ProbeReport.h"
 
-#include "SimTrace.h"
+#include "TraceText.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -88,9 +90,9 @@ nlohmann::ordered_json& ProbeReport::Part()
 
 void ProbeReport::Heading(const std::string& text) { Line("# " + text); }
 
-void ProbeReport::Calls(const std::vector<SimCall>& calls)
+void ProbeReport::Calls(const std::vector<DriverCall>& calls)
 {
-    for (const SimCall& call : calls) {
+    for (const DriverCall& call : calls) {
         Line(call.Line());
         Part()["calls"].push_back(Json(call));
     }
@@ -127,10 +129,14 @@ void ProbeReport::Result(const std::string& operation, const std::string& text, 
 
 void ProbeReport::Note(const std::string& note) { notes_.push_back(note); }
 
-void ProbeReport::Stream(const std::string& text, nlohmann::ordered_json value)
+void ProbeReport::Stream(const StreamReport& stream)
 {
-    Line("stream: " + text);
-    Part()["stream"] = std::move(value);
+    Line("stream: " + stream.Text());
+    Part()["stream"] = {{"frames", stream.frames},         {"width", stream.width},
+                        {"height", stream.height},         {"subtype", stream.Subtype()},
+                        {"rate", stream.rate},             {"gaps", stream.gaps},
+                        {"intervals", stream.intervals},   {"syncPoints", stream.syncPoints},
+                        {"syncSpacing", stream.syncSpacing}};
 }
 
 void ProbeReport::BeginStep(const ProbeStep& step)
@@ -165,16 +171,20 @@ std::string ProbeReport::Text(const KCGenRegistryRead& read)
     return read.name + " = " + std::to_string(read.value) + (reason.empty() ? "" : " (" + reason + ": default)");
 }
 
-nlohmann::ordered_json ProbeReport::Json(const SimCall& call)
+nlohmann::ordered_json ProbeReport::Json(const DriverCall& call)
 {
-    nlohmann::ordered_json json = {{"interface", call.via},
-                                   {"method", call.method},
-                                   {"args", call.args},
-                                   {"hresult", SimTrace::Code(call.result)}};
-    if (call.out) {
-        json["out"] = *call.out;
+    nlohmann::ordered_json args = nlohmann::ordered_json::array();
+    for (const DriverValue& arg : call.args) {
+        args.push_back(TraceText::Text(arg));
     }
-    if (const char* name = SimTrace::Name(call.result)) {
+    nlohmann::ordered_json json = {{"interface", DriverInterfaceName(call.via)},
+                                   {"method", call.Name()},
+                                   {"args", std::move(args)},
+                                   {"hresult", TraceText::Code(call.result)}};
+    if (call.out) {
+        json["out"] = TraceText::Text(*call.out);
+    }
+    if (const char* name = TraceText::Name(call.result)) {
         json["name"] = name;
     }
     return json;
@@ -186,4 +196,29 @@ nlohmann::ordered_json ProbeReport::Json(const KCVsVideoSettings& record)
             {"frameSize", record.frameSize},
             {"compressed", record.compressed},
             {"deviceString", record.deviceString}};
+}
+
+std::string ProbeReport::Text(const KCVsVideoSettings& record)
+{
+    return "standard " + std::to_string(record.standard) + ", frameSize " + std::to_string(record.frameSize) +
+           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " + Quoted(record.deviceString);
+}
+
+std::string ProbeReport::Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
 }

@@ -2,7 +2,8 @@
 
 #include "KCGenRegistry.h"
 #include "ProbeOptions.h"
-#include "SimCall.h"
+#include "DriverCall.h"
+#include "StreamReport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,14 +29,14 @@ public:
     void Describe(const std::string& field, nlohmann::ordered_json value);
 
     void Heading(const std::string& text);
-    void Calls(const std::vector<SimCall>& calls);
+    void Calls(const std::vector<DriverCall>& calls);
     // "# Registry: GopSize = 15, VideoQuality = 85 (no value: default)"
     void Registry(const std::vector<KCGenRegistryRead>& reads);
     // "IsDeviceOk = true"; the document holds the value.
     void Result(const std::string& operation, const std::string& text, nlohmann::ordered_json value);
     void Note(const std::string& note);
-    // "stream: 60 frames, ..."; the document holds the value as the step's stream.
-    void Stream(const std::string& text, nlohmann::ordered_json value);
+    // "stream: 60 frames, ..."; the document holds it as the step's stream.
+    void Stream(const StreamReport& stream);
 
     // From here on the calls belong to the step, then to the teardown.
     void BeginStep(const ProbeStep& step);
@@ -46,8 +47,13 @@ public:
 
     // How a registry read reads: "GopSize = 15", "VideoQuality = 85 (no value: default)".
     static std::string Text(const KCGenRegistryRead& read);
-    static nlohmann::ordered_json Json(const SimCall& call);
+    static nlohmann::ordered_json Json(const DriverCall& call);
     static nlohmann::ordered_json Json(const KCVsVideoSettings& record);
+    // "standard 1, frameSize 0, compressed false, deviceString \"5 -3 120\""
+    static std::string Text(const KCVsVideoSettings& record);
+    // In double quotes, with quotes and backslashes escaped and control
+    // characters as \xHH.
+    static std::string Quoted(const std::string& text);
 
 private:
     nlohmann::ordered_json& Part();

@@ -1,7 +1,7 @@
 #include "SimCapturePin.h"
 
 #include "SimEnumOne.h"
-#include "SimIdentifiers.h"
+#include "CardIdentifiers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +16,7 @@ constexpr long kBuffers = 4;
 
 VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& type) { return reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat); }
 
-const GUID& Subtype(const SimFormat& format) { return format.mpeg4 ? kSimMp4s : kSimRgb32; }
+const GUID& Subtype(const SimFormat& format) { return format.mpeg4 ? kCardMp4s : kCardRgb32; }
 
 // Whether a type, as far as it is given, is the format's.
 bool Matches(const AM_MEDIA_TYPE& type, const SimFormat& format)

@@ -2,14 +2,15 @@
 // as two video capture devices the way capture drivers register, so that a
 // host reaches it through the system device enumerator and COM activation as
 // it reaches a real card.
-#include "SimIdentifiers.h"
+#include "SimClasses.h"
+#include "SimSettings.h"
 #include "SimulatedCard.h"
+#include "TraceText.h"
 
 #include <dshow.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -56,15 +57,18 @@ std::wstring ReadString(HKEY key, const wchar_t* name)
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// Each word of a space-separated list.
-template <class Each>
-void Words(const std::wstring& list, Each each)
+// Each word of a space-separated list, read by the reader; a word it cannot
+// take is left out.
+void Words(const std::wstring& list, SimSettings& settings, void (SimSettings::*read)(const std::string&))
 {
     std::size_t start = 0;
     while (start < list.size()) {
         const std::size_t end = std::min(list.find(L' ', start), list.size());
         if (end > start) {
-            each(Narrow(list.substr(start, end - start)));
+            try {
+                (settings.*read)(Narrow(list.substr(start, end - start)));
+            } catch (const TraceTextError&) {
+            }
         }
         start = end + 1;
     }
@@ -75,57 +79,41 @@ void Words(const std::wstring& list, Each each)
 void Configure(SimulatedCard& card, const Device& device)
 {
     if (!device.encoder) {
-        card.Withhold(SimInterface::Encoder);
+        card.Withhold(DriverInterface::Encoder);
     }
-    // As a real card, it runs at its standard's rate, unless given one.
-    card.followsStandard = true;
+    SimSettings settings;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kSettingsKey) + device.name).c_str(), 0, KEY_QUERY_VALUE,
-                      &key) != ERROR_SUCCESS) {
-        return;
-    }
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    DWORD type = REG_NONE;
-    if (RegQueryValueExW(key, L"Status", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
-        type == REG_DWORD) {
-        card.SetResult(SimMethod::GetStatus, static_cast<HRESULT>(value));
-    }
-    const wchar_t* params[] = {L"Param1", L"Param2", L"Param3"};
-    for (int i = 0; i < 3; ++i) {
-        size = sizeof value;
-        if (RegQueryValueExW(key, params[i], nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+                      &key) == ERROR_SUCCESS) {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        DWORD type = REG_NONE;
+        if (RegQueryValueExW(key, L"Status", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                ERROR_SUCCESS &&
             type == REG_DWORD) {
-            card.params[i] = static_cast<int>(value);
+            settings.status = static_cast<HRESULT>(value);
         }
+        const wchar_t* params[] = {L"Param1", L"Param2", L"Param3"};
+        for (std::size_t i = 0; i < 3; ++i) {
+            size = sizeof value;
+            if (RegQueryValueExW(key, params[i], nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_DWORD) {
+                settings.params[i] = static_cast<int>(value);
+            }
+        }
+        if (const std::wstring rate = ReadString(key, L"Rate"); !rate.empty()) {
+            try {
+                settings.ReadRate(Narrow(rate));
+            } catch (const TraceTextError&) {
+            }
+        }
+        Words(ReadString(key, L"Fail"), settings, &SimSettings::ReadFailure);
+        Words(ReadString(key, L"Silent"), settings, &SimSettings::ReadSilent);
+        Words(ReadString(key, L"Without"), settings, &SimSettings::ReadWithout);
+        RegCloseKey(key);
     }
-    if (const std::wstring rate = ReadString(key, L"Rate"); !rate.empty()) {
-        card.rate = std::wcstod(rate.c_str(), nullptr);
-        card.followsStandard = false;
-    }
-    // "METHOD" or "METHOD=HR", HR in decimal or 0x hex; E_FAIL when left out.
-    Words(ReadString(key, L"Fail"), [&](const std::string& word) {
-        const std::size_t equals = word.find('=');
-        if (const auto method = SimMethodNamed(word.substr(0, equals))) {
-            const HRESULT result = equals == std::string::npos
-                                       ? E_FAIL
-                                       : static_cast<HRESULT>(std::strtoul(word.c_str() + equals + 1, nullptr, 0));
-            card.SetResult(*method, result);
-        }
-    });
-    Words(ReadString(key, L"Silent"), [&](const std::string& word) {
-        if (const auto method = SimMethodNamed(word)) {
-            card.Silence(*method);
-        }
-    });
-    Words(ReadString(key, L"Without"), [&](const std::string& word) {
-        if (word == "control") {
-            card.Withhold(SimInterface::Control);
-        } else if (word == "encoder") {
-            card.Withhold(SimInterface::Encoder);
-        }
-    });
-    RegCloseKey(key);
+    settings.ApplyTo(card);
 }
 
 // One per device; it lives as long as the module.
@@ -167,8 +155,6 @@ public:
             return CLASS_E_NOAGGREGATION;
         }
         auto* card = new SimulatedCard;
-        // Nobody reads a served card's record; it would only grow.
-        card->SetRecording(false);
         Configure(*card, device_);
         const HRESULT found = card->Filter()->QueryInterface(riid, object);
         if (FAILED(found)) {

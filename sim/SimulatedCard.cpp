@@ -1,10 +1,9 @@
 #include "SimulatedCard.h"
 
-#include "SimIdentifiers.h"
+#include "CardIdentifiers.h"
 #ifdef _WIN32
 #include "SimEnumOne.h"
 #endif
-#include "SimTrace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,106 +12,47 @@
 
 namespace {
 
-constexpr const char* kMethodNames[kSimMethodCount] = {
-#define TAMA_SIM_NAME(name) #name,
-    TAMA_SIM_METHODS(TAMA_SIM_NAME)
-#undef TAMA_SIM_NAME
-};
-
-constexpr const char* kFilter = "filter";
-constexpr const char* kControl = "control";
-constexpr const char* kEncoder = "encoder";
-
-std::size_t IndexOf(SimMethod method) { return static_cast<std::size_t>(method); }
+std::size_t IndexOf(DriverMethod method) { return static_cast<std::size_t>(method); }
 
 } // namespace
 
-const char* SimMethodName(SimMethod method) { return kMethodNames[IndexOf(method)]; }
-
-std::optional<SimMethod> SimMethodNamed(std::string_view name)
-{
-    for (std::size_t i = 0; i < kSimMethodCount; ++i) {
-        if (SimSameName(name, kMethodNames[i])) {
-            return static_cast<SimMethod>(i);
-        }
-    }
-    return std::nullopt;
-}
-
 SimulatedCard::SimulatedCard() = default;
 
-void SimulatedCard::SetResult(SimMethod method, HRESULT result) { results_[IndexOf(method)] = result; }
+void SimulatedCard::SetResult(DriverMethod method, HRESULT result) { results_[IndexOf(method)] = result; }
 
-void SimulatedCard::Silence(SimMethod method, bool silent) { silent_[IndexOf(method)] = silent; }
+void SimulatedCard::Silence(DriverMethod method, bool silent) { silent_[IndexOf(method)] = silent; }
 
-void SimulatedCard::Withhold(SimInterface which, bool withheld)
+void SimulatedCard::Withhold(DriverInterface which, bool withheld)
 {
-    (which == SimInterface::Control ? withholdControl_ : withholdEncoder_) = withheld;
+    (which == DriverInterface::Control ? withholdControl_ : withholdEncoder_) = withheld;
 }
 
 void SimulatedCard::ScribbleOnRefusal(bool scribble) { scribble_ = scribble; }
 
-std::vector<std::string> SimulatedCard::Calls() const
-{
-    std::vector<std::string> lines;
-    lines.reserve(calls_.size());
-    for (const SimCall& call : calls_) {
-        lines.push_back(call.Line());
-    }
-    return lines;
-}
-
-void SimulatedCard::Record(SimCall call) { calls_.push_back(std::move(call)); }
-
-template <class... Args>
-HRESULT SimulatedCard::Answer(const char* via, SimMethod method, const Args&... args)
-{
-    return Respond(via, method, results_[IndexOf(method)], args...);
-}
-
-template <class... Args>
-HRESULT SimulatedCard::Respond(const char* via, SimMethod method, HRESULT result, const Args&... args)
-{
-    if (recording_) {
-        Record(SimTrace::Call(via, SimMethodName(method), result, args...));
-    }
-    return result;
-}
-
-// A slot the driver has but no caller of this card should reach.
-HRESULT SimulatedCard::Unused(const char* via, const char* slot)
-{
-    if (recording_) {
-        Record(SimTrace::Call(via, slot, E_NOTIMPL));
-    }
-    return E_NOTIMPL;
-}
-
 template <class T>
-HRESULT SimulatedCard::Get(const char* via, SimMethod method, T* out, const T& value)
+HRESULT SimulatedCard::Get(DriverMethod method, T* out, const T& value)
 {
-    const HRESULT result = Answer(via, method);
     if (!out) {
         return E_POINTER;
     }
     if (!Silent(method)) {
         *out = value;
     }
-    return result;
+    return Answer(method);
 }
 
-HRESULT SimulatedCard::SetParam(SimMethod method, int index, int value)
+HRESULT SimulatedCard::SetParam(DriverMethod method, int index, int value)
 {
-    const HRESULT result = Answer(kControl, method, value);
+    const HRESULT result = Answer(method);
     if (SUCCEEDED(result)) {
         params[index] = value;
     }
     return result;
 }
 
-HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
+HRESULT SimulatedCard::Query(REFIID riid, void** object)
 {
-    HRESULT result = results_[IndexOf(SimMethod::QueryInterface)];
+    HRESULT result = Answer(DriverMethod::QueryInterface);
     IUnknown* found = nullptr;
     if (SUCCEEDED(result)) {
         if (riid == IID_IUnknown || riid == IID_IBaseFilter
@@ -121,22 +61,18 @@ HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
 #endif
         ) {
             found = &filter_;
-        } else if (riid == kSimControlIid && !withholdControl_) {
+        } else if (riid == kCardControlIid && !withholdControl_) {
             found = &control_;
-        } else if (riid == kSimEncoderIid && !withholdEncoder_) {
+        } else if (riid == kCardEncoderIid && !withholdEncoder_) {
             found = &encoder_;
         } else {
             result = E_NOINTERFACE;
         }
     }
-    // What a graph asks of the filter is its business, as its other calls are.
-    if (recording_ && (via != kFilter || riid == kSimControlIid || riid == kSimEncoderIid)) {
-        Record(SimTrace::Call(via, "QueryInterface", result, riid));
-    }
     if (!object) {
         return E_POINTER;
     }
-    if (Silent(SimMethod::QueryInterface)) {
+    if (Silent(DriverMethod::QueryInterface)) {
         return result;
     }
     if (!found) {
@@ -148,19 +84,10 @@ HRESULT SimulatedCard::Query(const char* via, REFIID riid, void** object)
     return result;
 }
 
-ULONG SimulatedCard::AddRefVia(const char* via)
-{
-    if (recording_ && via != kFilter) {
-        Record(SimTrace::Call(via, "AddRef", S_OK));
-    }
-    return ++references_;
-}
+ULONG SimulatedCard::AddRef() { return ++references_; }
 
-ULONG SimulatedCard::ReleaseVia(const char* via)
+ULONG SimulatedCard::Release()
 {
-    if (recording_ && via != kFilter) {
-        Record(SimTrace::Call(via, "Release", S_OK));
-    }
     const ULONG left = --references_;
     if (left == 0 && deleteWithLastReference_) {
         if (gone_) {
@@ -171,25 +98,9 @@ ULONG SimulatedCard::ReleaseVia(const char* via)
     return left;
 }
 
-// The filter's own AddRef and Release are the graph's and the host's business;
-// only those on the card interfaces are recorded.
-HRESULT SimulatedCard::FilterPart::QueryInterface(REFIID riid, void** object)
-{
-    return card.Query(kFilter, riid, object);
-}
-ULONG SimulatedCard::FilterPart::AddRef() { return card.AddRefVia(kFilter); }
-ULONG SimulatedCard::FilterPart::Release() { return card.ReleaseVia(kFilter); }
-
-HRESULT SimulatedCard::ControlPart::QueryInterface(REFIID riid, void** object)
-{
-    return card.Query(kControl, riid, object);
-}
-ULONG SimulatedCard::ControlPart::AddRef() { return card.AddRefVia(kControl); }
-ULONG SimulatedCard::ControlPart::Release() { return card.ReleaseVia(kControl); }
-
 HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
 {
-    const HRESULT result = card.Answer(kControl, SimMethod::SetRate, framesPerSecond);
+    const HRESULT result = card.Answer(DriverMethod::SetRate);
     if (SUCCEEDED(result)) {
         card.rate = framesPerSecond;
     }
@@ -198,12 +109,12 @@ HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
 
 HRESULT SimulatedCard::ControlPart::GetRate(double* framesPerSecond)
 {
-    return card.Get(kControl, SimMethod::GetRate, framesPerSecond, card.rate);
+    return card.Get(DriverMethod::GetRate, framesPerSecond, card.rate);
 }
 
 HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height)
 {
-    const HRESULT result = card.Answer(kControl, SimMethod::SetFrameSize, mode, width, height);
+    const HRESULT result = card.Answer(DriverMethod::SetFrameSize);
     if (SUCCEEDED(result)) {
         card.settings_.mode = mode;
         card.settings_.width = width;
@@ -212,26 +123,26 @@ HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height
     return result;
 }
 
-HRESULT SimulatedCard::ControlPart::SetParam1(int value) { return card.SetParam(SimMethod::SetParam1, 0, value); }
-HRESULT SimulatedCard::ControlPart::SetParam2(int value) { return card.SetParam(SimMethod::SetParam2, 1, value); }
-HRESULT SimulatedCard::ControlPart::SetParam3(int value) { return card.SetParam(SimMethod::SetParam3, 2, value); }
+HRESULT SimulatedCard::ControlPart::SetParam1(int value) { return card.SetParam(DriverMethod::SetParam1, 0, value); }
+HRESULT SimulatedCard::ControlPart::SetParam2(int value) { return card.SetParam(DriverMethod::SetParam2, 1, value); }
+HRESULT SimulatedCard::ControlPart::SetParam3(int value) { return card.SetParam(DriverMethod::SetParam3, 2, value); }
 
 HRESULT SimulatedCard::ControlPart::GetParam1(int* value)
 {
-    return card.Get(kControl, SimMethod::GetParam1, value, card.params[0]);
+    return card.Get(DriverMethod::GetParam1, value, card.params[0]);
 }
 HRESULT SimulatedCard::ControlPart::GetParam2(int* value)
 {
-    return card.Get(kControl, SimMethod::GetParam2, value, card.params[1]);
+    return card.Get(DriverMethod::GetParam2, value, card.params[1]);
 }
 HRESULT SimulatedCard::ControlPart::GetParam3(int* value)
 {
-    return card.Get(kControl, SimMethod::GetParam3, value, card.params[2]);
+    return card.Get(DriverMethod::GetParam3, value, card.params[2]);
 }
 
-HRESULT SimulatedCard::ControlPart::SetStandard(int index, int reserved)
+HRESULT SimulatedCard::ControlPart::SetStandard(int index, int)
 {
-    const HRESULT result = card.Answer(kControl, SimMethod::SetStandard, index, reserved);
+    const HRESULT result = card.Answer(DriverMethod::SetStandard);
     if (SUCCEEDED(result)) {
         card.settings_.standardIndex = index;
         if (card.followsStandard) {
@@ -241,14 +152,11 @@ HRESULT SimulatedCard::ControlPart::SetStandard(int index, int reserved)
     return result;
 }
 
-HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int numerator, int denominator)
-{
-    return card.Answer(kControl, SimMethod::SetFullSizeRatio, numerator, denominator);
-}
+HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int, int) { return card.Answer(DriverMethod::SetFullSizeRatio); }
 
-HRESULT SimulatedCard::ControlPart::ApplyFormat(int first, int second)
+HRESULT SimulatedCard::ControlPart::ApplyFormat(int, int)
 {
-    HRESULT result = card.results_[IndexOf(SimMethod::ApplyFormat)];
+    HRESULT result = card.Answer(DriverMethod::ApplyFormat);
     if (SUCCEEDED(result)) {
         [[maybe_unused]] const std::optional<SimFormat> before = card.applied_;
         card.applied_ = card.settings_.Format(card.rate);
@@ -261,42 +169,34 @@ HRESULT SimulatedCard::ControlPart::ApplyFormat(int first, int second)
         }
 #endif
     }
-    return card.Respond(kControl, SimMethod::ApplyFormat, result, first, second);
+    return result;
 }
 
 HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
 {
-    const HRESULT result = card.Answer(kControl, SimMethod::SetSubtype, subtype);
+    const HRESULT result = card.Answer(DriverMethod::SetSubtype);
     if (SUCCEEDED(result)) {
-        card.settings_.mpeg4 = subtype == kSimMp4s;
+        card.settings_.mpeg4 = subtype == kCardMp4s;
     }
     return result;
 }
 
-HRESULT SimulatedCard::ControlPart::GetStatus() { return card.Answer(kControl, SimMethod::GetStatus); }
-
-HRESULT SimulatedCard::EncoderPart::QueryInterface(REFIID riid, void** object)
-{
-    return card.Query(kEncoder, riid, object);
-}
-ULONG SimulatedCard::EncoderPart::AddRef() { return card.AddRefVia(kEncoder); }
-ULONG SimulatedCard::EncoderPart::Release() { return card.ReleaseVia(kEncoder); }
+HRESULT SimulatedCard::ControlPart::GetStatus() { return card.Answer(DriverMethod::GetStatus); }
 
 HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality)
 {
-    const HRESULT result = card.Answer(kEncoder, SimMethod::SetQuality, quality);
+    const HRESULT result = card.Answer(DriverMethod::SetQuality);
     if (SUCCEEDED(result)) {
         card.settings_.quality = quality;
     }
     return result;
 }
-HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD encoding)
-{
-    return card.Answer(kEncoder, SimMethod::SetEncoding, encoding);
-}
+
+HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD) { return card.Answer(DriverMethod::SetEncoding); }
+
 HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
 {
-    const HRESULT result = card.Answer(kEncoder, SimMethod::SetGopSize, frames);
+    const HRESULT result = card.Answer(DriverMethod::SetGopSize);
     if (SUCCEEDED(result)) {
         card.settings_.gopSize = frames;
     }
@@ -395,37 +295,3 @@ HRESULT SimulatedCard::FilterPart::JoinFilterGraph(IFilterGraph* joined, LPCWSTR
 
 HRESULT SimulatedCard::FilterPart::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
 #endif
-
-#define SIM_UNUSED(Part, via, slot)                                                                                    \
-    HRESULT SimulatedCard::Part::slot() { return card.Unused(via, #slot); }
-
-SIM_UNUSED(ControlPart, kControl, Unused3)
-SIM_UNUSED(ControlPart, kControl, Unused7)
-SIM_UNUSED(ControlPart, kControl, Unused8)
-SIM_UNUSED(ControlPart, kControl, Unused9)
-SIM_UNUSED(ControlPart, kControl, Unused12)
-SIM_UNUSED(ControlPart, kControl, Unused15)
-SIM_UNUSED(ControlPart, kControl, Unused18)
-SIM_UNUSED(ControlPart, kControl, Unused20)
-SIM_UNUSED(ControlPart, kControl, Unused21)
-SIM_UNUSED(ControlPart, kControl, Unused22)
-SIM_UNUSED(ControlPart, kControl, Unused23)
-SIM_UNUSED(ControlPart, kControl, Unused24)
-SIM_UNUSED(ControlPart, kControl, Unused25)
-SIM_UNUSED(ControlPart, kControl, Unused26)
-SIM_UNUSED(ControlPart, kControl, Unused28)
-SIM_UNUSED(ControlPart, kControl, Unused29)
-SIM_UNUSED(ControlPart, kControl, Unused31)
-SIM_UNUSED(ControlPart, kControl, Unused32)
-SIM_UNUSED(ControlPart, kControl, Unused34)
-SIM_UNUSED(ControlPart, kControl, Unused35)
-SIM_UNUSED(ControlPart, kControl, Unused36)
-SIM_UNUSED(EncoderPart, kEncoder, Unused3)
-SIM_UNUSED(EncoderPart, kEncoder, Unused4)
-SIM_UNUSED(EncoderPart, kEncoder, Unused5)
-SIM_UNUSED(EncoderPart, kEncoder, Unused6)
-SIM_UNUSED(EncoderPart, kEncoder, Unused7)
-SIM_UNUSED(EncoderPart, kEncoder, Unused8)
-SIM_UNUSED(EncoderPart, kEncoder, Unused10)
-SIM_UNUSED(EncoderPart, kEncoder, Unused12)
-SIM_UNUSED(EncoderPart, kEncoder, Unused13)

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "ICaptureCardControl.h"
-#include "ICaptureCardEncoder.h"
-#include "SimCall.h"
+#include "DriverSlots.h"
 #include "SimFormat.h"
-#include "SimMethod.h"
 
 #include "ComPtr.h"
 
@@ -16,23 +13,18 @@
 #endif
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 // A Tamaro or Davuvuri card as its driver presents it: one COM object with the
 // capture filter, the control interface and the encoder interface. It answers
-// every call S_OK unless told otherwise, keeps what it is set to, and records
-// every call a driver would see, in order, one line each:
-//   control.SetFrameSize(4, 704, 480)
-//   encoder.SetGopSize(10) -> 0x80004005 E_FAIL
-//   filter.QueryInterface(ICaptureCardControl)
-// Of the filter's own calls only the questions for the card's interfaces are
-// recorded; the rest are a filter graph's business. On Windows the filter has
-// a capture pin that delivers frames as the card's format says (SimFormat.h).
-// It knows nothing of what its caller should do with it.
+// every call S_OK unless told otherwise and keeps what it is set to; what it
+// was asked is the recorder's to keep (Recorder.h), as for any card. On
+// Windows the filter has a capture pin that delivers frames as the card's
+// format says (SimFormat.h). It knows nothing of what its caller should do
+// with it.
 //
 // The object lives as long as its owner keeps it, whatever its reference
 // count; References() tells what callers still hold.
@@ -49,10 +41,11 @@ public:
 
     // What a method returns from now on (GetStatus: the status it reports). A
     // setter answering with a failure keeps nothing.
-    void SetResult(SimMethod method, HRESULT result);
+    void SetResult(DriverMethod method, HRESULT result);
     // The method leaves its out-value unwritten.
-    void Silence(SimMethod method, bool silent = true);
-    void Withhold(SimInterface which, bool withheld = true);
+    void Silence(DriverMethod method, bool silent = true);
+    // The filter does not offer the interface (Control or Encoder).
+    void Withhold(DriverInterface which, bool withheld = true);
     // A refused QueryInterface writes garbage to its out-pointer instead of
     // null, as some drivers do.
     void ScribbleOnRefusal(bool scribble = true);
@@ -67,12 +60,6 @@ public:
     // What it delivers, as the last ApplyFormat took the driver's calls up;
     // before the first, its starting format at the rate it now has.
     SimFormat Format() const { return applied_ ? *applied_ : SimFormatSettings{}.Format(rate); }
-
-    void SetRecording(bool on) { recording_ = on; }
-    // The calls as lines, and as they were recorded.
-    std::vector<std::string> Calls() const;
-    const std::vector<SimCall>& Records() const { return calls_; }
-    void ClearCalls() { calls_.clear(); }
 
     ULONG References() const { return references_; }
 
@@ -91,112 +78,60 @@ public:
 #endif
 
 private:
-    struct FilterPart final : IBaseFilter {
-        explicit FilterPart(SimulatedCard& card) : card(card) {}
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-        ULONG STDMETHODCALLTYPE AddRef() override;
-        ULONG STDMETHODCALLTYPE Release() override;
+    // Each face's IUnknown is the card's.
+    template <class Interface>
+    struct Part : Interface {
+        explicit Part(SimulatedCard& card) : card(card) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+        {
+            return card.Query(riid, object);
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return card.AddRef(); }
+        ULONG STDMETHODCALLTYPE Release() override { return card.Release(); }
+        SimulatedCard& card;
+    };
+
+#define TAMA_SIM_SLOT(position, name, parameters, arguments) HRESULT STDMETHODCALLTYPE name parameters override;
+#define TAMA_SIM_FILTER_SLOT(name, parameters, arguments) TAMA_SIM_SLOT(0, name, parameters, arguments)
+    // A placeholder the driver has but no caller of this card should reach.
+#define TAMA_SIM_UNUSED(position)                                                                                      \
+    HRESULT STDMETHODCALLTYPE Unused##position() override { return E_NOTIMPL; }
+
+    struct FilterPart final : Part<IBaseFilter> {
+        using Part::Part;
 #ifdef _WIN32
         // What a filter graph asks of a filter it is given: its pin, a state,
         // a clock, and its name and graph.
-        HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
-        HRESULT STDMETHODCALLTYPE Stop() override;
-        HRESULT STDMETHODCALLTYPE Pause() override;
-        HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
-        HRESULT STDMETHODCALLTYPE GetState(DWORD timeout, FILTER_STATE* state) override;
-        HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock* clock) override;
-        HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** clock) override;
-        HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override;
-        HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR id, IPin** pin) override;
-        HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO* info) override;
-        HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-        HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR* info) override;
+        TAMA_FILTER_SLOTS(TAMA_SIM_FILTER_SLOT)
 
         ComPtr<IReferenceClock> clock;
         IFilterGraph* graph = nullptr; // a filter does not hold its graph
         std::wstring name;
 #endif
-        SimulatedCard& card;
     };
 
-    struct ControlPart final : ICaptureCardControl {
-        explicit ControlPart(SimulatedCard& card) : card(card) {}
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-        ULONG STDMETHODCALLTYPE AddRef() override;
-        ULONG STDMETHODCALLTYPE Release() override;
-        HRESULT STDMETHODCALLTYPE Unused3() override;
-        HRESULT STDMETHODCALLTYPE SetRate(double framesPerSecond) override;
-        HRESULT STDMETHODCALLTYPE GetRate(double* framesPerSecond) override;
-        HRESULT STDMETHODCALLTYPE SetFrameSize(int mode, int width, int height) override;
-        HRESULT STDMETHODCALLTYPE Unused7() override;
-        HRESULT STDMETHODCALLTYPE Unused8() override;
-        HRESULT STDMETHODCALLTYPE Unused9() override;
-        HRESULT STDMETHODCALLTYPE SetParam2(int value) override;
-        HRESULT STDMETHODCALLTYPE GetParam2(int* value) override;
-        HRESULT STDMETHODCALLTYPE Unused12() override;
-        HRESULT STDMETHODCALLTYPE SetParam1(int value) override;
-        HRESULT STDMETHODCALLTYPE GetParam1(int* value) override;
-        HRESULT STDMETHODCALLTYPE Unused15() override;
-        HRESULT STDMETHODCALLTYPE SetParam3(int value) override;
-        HRESULT STDMETHODCALLTYPE GetParam3(int* value) override;
-        HRESULT STDMETHODCALLTYPE Unused18() override;
-        HRESULT STDMETHODCALLTYPE SetStandard(int index, int reserved) override;
-        HRESULT STDMETHODCALLTYPE Unused20() override;
-        HRESULT STDMETHODCALLTYPE Unused21() override;
-        HRESULT STDMETHODCALLTYPE Unused22() override;
-        HRESULT STDMETHODCALLTYPE Unused23() override;
-        HRESULT STDMETHODCALLTYPE Unused24() override;
-        HRESULT STDMETHODCALLTYPE Unused25() override;
-        HRESULT STDMETHODCALLTYPE Unused26() override;
-        HRESULT STDMETHODCALLTYPE SetFullSizeRatio(int numerator, int denominator) override;
-        HRESULT STDMETHODCALLTYPE Unused28() override;
-        HRESULT STDMETHODCALLTYPE Unused29() override;
-        HRESULT STDMETHODCALLTYPE ApplyFormat(int first, int second) override;
-        HRESULT STDMETHODCALLTYPE Unused31() override;
-        HRESULT STDMETHODCALLTYPE Unused32() override;
-        HRESULT STDMETHODCALLTYPE SetSubtype(GUID subtype) override;
-        HRESULT STDMETHODCALLTYPE Unused34() override;
-        HRESULT STDMETHODCALLTYPE Unused35() override;
-        HRESULT STDMETHODCALLTYPE Unused36() override;
-        HRESULT STDMETHODCALLTYPE GetStatus() override;
-        SimulatedCard& card;
+    struct ControlPart final : Part<ICaptureCardControl> {
+        using Part::Part;
+        TAMA_CONTROL_SLOTS(TAMA_SIM_SLOT, TAMA_SIM_UNUSED)
     };
 
-    struct EncoderPart final : ICaptureCardEncoder {
-        explicit EncoderPart(SimulatedCard& card) : card(card) {}
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-        ULONG STDMETHODCALLTYPE AddRef() override;
-        ULONG STDMETHODCALLTYPE Release() override;
-        HRESULT STDMETHODCALLTYPE Unused3() override;
-        HRESULT STDMETHODCALLTYPE Unused4() override;
-        HRESULT STDMETHODCALLTYPE Unused5() override;
-        HRESULT STDMETHODCALLTYPE Unused6() override;
-        HRESULT STDMETHODCALLTYPE Unused7() override;
-        HRESULT STDMETHODCALLTYPE Unused8() override;
-        HRESULT STDMETHODCALLTYPE SetQuality(DWORD quality) override;
-        HRESULT STDMETHODCALLTYPE Unused10() override;
-        HRESULT STDMETHODCALLTYPE SetEncoding(DWORD encoding) override;
-        HRESULT STDMETHODCALLTYPE Unused12() override;
-        HRESULT STDMETHODCALLTYPE Unused13() override;
-        HRESULT STDMETHODCALLTYPE SetGopSize(DWORD frames) override;
-        SimulatedCard& card;
+    struct EncoderPart final : Part<ICaptureCardEncoder> {
+        using Part::Part;
+        TAMA_ENCODER_SLOTS(TAMA_SIM_SLOT, TAMA_SIM_UNUSED)
     };
 
-    HRESULT Query(const char* via, REFIID riid, void** object);
-    ULONG AddRefVia(const char* via);
-    ULONG ReleaseVia(const char* via);
-    // The call's answer, recorded with its arguments.
-    template <class... Args>
-    HRESULT Answer(const char* via, SimMethod method, const Args&... args);
-    // The same with a result of the card's own.
-    template <class... Args>
-    HRESULT Respond(const char* via, SimMethod method, HRESULT result, const Args&... args);
-    HRESULT Unused(const char* via, const char* slot);
+#undef TAMA_SIM_UNUSED
+#undef TAMA_SIM_FILTER_SLOT
+#undef TAMA_SIM_SLOT
+
+    HRESULT Query(REFIID riid, void** object);
+    ULONG AddRef();
+    ULONG Release();
+    HRESULT Answer(DriverMethod method) const { return results_[static_cast<std::size_t>(method)]; }
     template <class T>
-    HRESULT Get(const char* via, SimMethod method, T* out, const T& value);
-    HRESULT SetParam(SimMethod method, int index, int value);
-    bool Silent(SimMethod method) const { return silent_[static_cast<std::size_t>(method)]; }
-    void Record(SimCall call);
+    HRESULT Get(DriverMethod method, T* out, const T& value);
+    HRESULT SetParam(DriverMethod method, int index, int value);
+    bool Silent(DriverMethod method) const { return silent_[static_cast<std::size_t>(method)]; }
 
     FilterPart filter_{*this};
     ControlPart control_{*this};
@@ -208,15 +143,13 @@ private:
     SimFormatSettings settings_;
     std::optional<SimFormat> applied_;
 
-    std::array<HRESULT, kSimMethodCount> results_{};
-    std::array<bool, kSimMethodCount> silent_{};
+    std::array<HRESULT, kDriverMethodCount> results_{};
+    std::array<bool, kDriverMethodCount> silent_{};
     bool withholdControl_ = false;
     bool withholdEncoder_ = false;
     bool scribble_ = false;
 
-    bool recording_ = true;
-    std::vector<SimCall> calls_;
-    ULONG references_ = 0;
+    std::atomic<ULONG> references_{0};
     bool deleteWithLastReference_ = false;
     void (*gone_)() = nullptr;
 };

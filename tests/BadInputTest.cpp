@@ -1,7 +1,7 @@
 // What the plug-in does with what a host or a driver can hand it that no one
 // should: each row says it and holds it.
 #include "CardFixture.h"
-#include "SimTrace.h"
+#include "TraceText.h"
 
 #include <gmock/gmock.h>
 
@@ -58,7 +58,7 @@ std::string ReadBack(KCTamaTamaroConfiguration& configuration)
     const double rate = configuration.GetFrameRate();
     const auto micros = configuration.GetMicrosPerFrame();
     const std::string text = configuration.GetVideoSettings().deviceString;
-    return std::string(ok ? "ok" : "not ok") + ", " + SimTrace::Text(rate) + " fps, " + std::to_string(micros) +
+    return std::string(ok ? "ok" : "not ok") + ", " + TraceText::Text(rate) + " fps, " + std::to_string(micros) +
            " us, \"" + text + "\"";
 }
 
@@ -77,19 +77,20 @@ Calls Params(int first, int second, int third)
             "control.SetParam3(" + std::to_string(third) + ")"};
 }
 
-const Calls kReadBackCalls = {"control.GetStatus()", "control.GetRate()",   "control.GetRate()",
-                              "control.GetParam1()", "control.GetParam2()", "control.GetParam3()"};
+// Reading back from a card that writes nothing: the plug-in's own starting values.
+const Calls kReadBackNothingCalls = {"control.GetStatus()",     "control.GetRate() = -1",  "control.GetRate() = -1",
+                                     "control.GetParam1() = 0", "control.GetParam2() = 0", "control.GetParam3() = 0"};
 
 void FailEverything(SimulatedCard& card)
 {
-    for (std::size_t i = 1; i < kSimMethodCount; ++i) {
-        card.SetResult(static_cast<SimMethod>(i), E_FAIL);
+    for (std::size_t i = 1; i < kDriverMethodCount; ++i) {
+        card.SetResult(static_cast<DriverMethod>(i), E_FAIL);
     }
 }
 
 void WriteNothing(SimulatedCard& card)
 {
-    for (SimMethod method : {SimMethod::GetRate, SimMethod::GetParam1, SimMethod::GetParam2, SimMethod::GetParam3}) {
+    for (DriverMethod method : {DriverMethod::GetRate, DriverMethod::GetParam1, DriverMethod::GetParam2, DriverMethod::GetParam3}) {
         card.Silence(method);
     }
 }
@@ -104,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SimulatedCard& card) { card.rate = 25.0; },
                  [](auto& c) {
                      c.SetVideoSettings(Record(INT_MIN, 0, false));
-                     return SimTrace::Text(c.GetFrameRate());
+                     return TraceText::Text(c.GetFrameRate());
                  },
                  "25",
                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)",
-                  "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)", "control.GetRate()"}},
+                  "control.SetFrameSize(0, 0, 0)", "control.ApplyFormat(0, 0)", "control.GetRate() = 25"}},
         BadInput{"FrameSizeOutOfRangeUnderStandardTwo",
                  4,
                  nullptr,
@@ -148,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FilterWithNeitherInterface",
                  4,
                  [](SimulatedCard& card) {
-                     card.Withhold(SimInterface::Control);
-                     card.Withhold(SimInterface::Encoder);
+                     card.Withhold(DriverInterface::Control);
+                     card.Withhold(DriverInterface::Encoder);
                  },
                  ApplyAndReadBack(Record(2, 3, true, "1 2 3")),
                  "not ok, -1 fps, 0 us, \"1 2 3\"",
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FilterScribblesAndFails",
                  4,
                  [](SimulatedCard& card) {
-                     card.SetResult(SimMethod::QueryInterface, E_NOINTERFACE);
+                     card.SetResult(DriverMethod::QueryInterface, E_NOINTERFACE);
                      card.ScribbleOnRefusal();
                  },
                  ApplyAndReadBack(Record(1, 0, true)),
@@ -170,21 +171,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "not ok, 29.97 fps, 33367 us, \"0 0 0\"",
                  {"control.SetStandard(0, 0) -> 0x80004005 E_FAIL", "control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005 E_FAIL",
                   "control.SetStandard(0, 0) -> 0x80004005 E_FAIL", "control.SetFrameSize(1, 0, 0) -> 0x80004005 E_FAIL",
-                  "control.GetRate() -> 0x80004005 E_FAIL", "control.ApplyFormat(0, 0) -> 0x80004005 E_FAIL",
+                  "control.GetRate() = 29.97 -> 0x80004005 E_FAIL", "control.ApplyFormat(0, 0) -> 0x80004005 E_FAIL",
                   "control.SetParam1(1) -> 0x80004005 E_FAIL", "control.SetParam2(2) -> 0x80004005 E_FAIL",
                   "control.SetParam3(3) -> 0x80004005 E_FAIL", "control.GetStatus() -> 0x80004005 E_FAIL",
-                  "control.GetRate() -> 0x80004005 E_FAIL", "control.GetRate() -> 0x80004005 E_FAIL",
-                  "control.GetParam1() -> 0x80004005 E_FAIL", "control.GetParam2() -> 0x80004005 E_FAIL",
-                  "control.GetParam3() -> 0x80004005 E_FAIL"}},
+                  "control.GetRate() = 29.97 -> 0x80004005 E_FAIL", "control.GetRate() = 29.97 -> 0x80004005 E_FAIL",
+                  "control.GetParam1() = 0 -> 0x80004005 E_FAIL", "control.GetParam2() = 0 -> 0x80004005 E_FAIL",
+                  "control.GetParam3() = 0 -> 0x80004005 E_FAIL"}},
         BadInput{"CardWritesNothing", 4, WriteNothing, ApplyAndReadBack(Record(1, 3, false, "1 2 3")),
                  "ok, -1 fps, 0 us, \"0 0 0\"",
                  [] {
                      Calls calls = {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)",
                                     "control.SetStandard(0, 0)", "control.SetFrameSize(1, 0, 0)",
-                                    "control.GetRate()",         "control.ApplyFormat(0, 0)",
+                                    "control.GetRate() = 0",     "control.ApplyFormat(0, 0)",
                                     "control.SetParam1(1)",      "control.SetParam2(2)",
                                     "control.SetParam3(3)"};
-                     calls.insert(calls.end(), kReadBackCalls.begin(), kReadBackCalls.end());
+                     calls.insert(calls.end(), kReadBackNothingCalls.begin(), kReadBackNothingCalls.end());
                      return calls;
                  }()}),
     [](const testing::TestParamInfo<BadInput>& info) { return info.param.name; });

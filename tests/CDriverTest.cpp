@@ -6,7 +6,7 @@
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsCaptureDevices.h"
-#include "SimTrace.h"
+#include "TraceText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ std::string Describe(const CDriverCall& call)
     if (call.table == CDRIVER_CONTROL) {
         switch (call.slot) {
         case 4:
-            text += SimTrace::Text(call.rate);
+            text += TraceText::Text(call.rate);
             break;
         case 6:
             values(3);
@@ -52,7 +52,7 @@ std::string Describe(const CDriverCall& call)
         case 33: {
             GUID subtype;
             std::memcpy(&subtype, call.guid, sizeof subtype);
-            text += SimTrace::Text(subtype);
+            text += TraceText::Text(subtype);
             break;
         }
         }

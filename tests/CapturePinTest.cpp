@@ -2,6 +2,7 @@
 // platform's sample grabber, it carries the card's format; a format change
 // waits for the graph to stop, then connects again with the new type.
 #include "ComPtr.h"
+#include "Recorder.h"
 #include "SimCapturePin.h"
 #include "SimulatedCard.h"
 
@@ -73,7 +74,10 @@ TEST_F(CapturePinTest, FormatChangeWaitsForTheGraphToStop)
 {
     auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
     ASSERT_TRUE(control);
-    ICaptureCardControl* driver = card.Control();
+    Recorder recorder;
+    const auto driver =
+        ComPtr<ICaptureCardControl>::Query(recorder.StandIn(card.Filter()).Get(), IID_ICaptureCardControl);
+    ASSERT_TRUE(driver);
     driver->SetFrameSize(2, 0, 0);
 
     ASSERT_TRUE(SUCCEEDED(control->Run()));
@@ -84,9 +88,10 @@ TEST_F(CapturePinTest, FormatChangeWaitsForTheGraphToStop)
     EXPECT_EQ(driver->ApplyFormat(0, 0), S_OK);
     EXPECT_EQ(card.Format().width, 352);
     EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{352}, LONG{240})) << "connected again with the new type";
-    EXPECT_EQ(card.Calls().back(), "control.ApplyFormat(0, 0)");
-    EXPECT_EQ(card.Calls()[card.Calls().size() - 2], "control.ApplyFormat(0, 0) -> 0x80040224")
-        << "the refusal is in the card's record";
+    const std::vector<std::string> calls = Lines(recorder.Calls());
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.back(), "control.ApplyFormat(0, 0)");
+    EXPECT_EQ(calls[calls.size() - 2], "control.ApplyFormat(0, 0) -> 0x80040224") << "the refusal is in the record";
 }
 
 } // namespace

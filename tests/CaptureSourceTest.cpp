@@ -56,14 +56,14 @@ TEST_F(CaptureSourceTest, FindsTheNamedDeviceAndHoldsOneReference)
     EXPECT_EQ(source.filter, nullptr);
     EXPECT_EQ(source.configuration, nullptr);
 
-    EXPECT_EQ(source.AddSourceFilter(nullptr), device.card.Filter());
-    EXPECT_EQ(source.filter, device.card.Filter());
+    EXPECT_EQ(source.AddSourceFilter(nullptr), device.standIn);
+    EXPECT_EQ(source.filter, device.standIn);
     EXPECT_EQ(device.Outstanding(), 1u);
 
     // Building it again keeps one reference, not two.
     source.AddSourceFilter(nullptr);
     EXPECT_EQ(device.Outstanding(), 1u);
-    EXPECT_TRUE(device.card.Calls().empty());
+    EXPECT_TRUE(device.Calls().empty());
 }
 
 TEST_F(CaptureSourceTest, NameThatNoDeviceHasLeavesNoFilter)
@@ -98,11 +98,11 @@ TEST_F(CaptureSourceTest, CopyNamesTheSameDeviceButHoldsNothing)
         EXPECT_EQ(copy.filter, nullptr);
         EXPECT_EQ(copy.configuration, nullptr);
 
-        EXPECT_EQ(copy.AddSourceFilter(nullptr), device.card.Filter());
+        EXPECT_EQ(copy.AddSourceFilter(nullptr), device.standIn);
         EXPECT_EQ(device.Outstanding(), 2u);
     }
     EXPECT_EQ(deleted, 0);
-    EXPECT_EQ(original->filter, device.card.Filter());
+    EXPECT_EQ(original->filter, device.standIn);
     EXPECT_NE(original->configuration, nullptr);
     EXPECT_EQ(device.Outstanding(), 1u);
 }
@@ -123,10 +123,10 @@ TEST_F(CaptureSourceTest, AssignmentDropsTheTargetsOwnFilterAndConfiguration)
     EXPECT_EQ(target->typeCode, 4);
     EXPECT_EQ(target->filter, nullptr);
     EXPECT_EQ(target->configuration, nullptr);
-    EXPECT_EQ(source.filter, other.card.Filter());
+    EXPECT_EQ(source.filter, other.standIn);
     EXPECT_EQ(other.Outstanding(), 1u);
 
-    EXPECT_EQ(target->AddSourceFilter(nullptr), other.card.Filter());
+    EXPECT_EQ(target->AddSourceFilter(nullptr), other.standIn);
     EXPECT_EQ(other.Outstanding(), 2u);
     target.reset();
     EXPECT_EQ(other.Outstanding(), 1u);
@@ -142,7 +142,7 @@ TEST_F(CaptureSourceTest, SelfAssignmentKeepsEverything)
 
     EXPECT_EQ(deleted, 0);
     EXPECT_EQ(source->configuration, configuration);
-    EXPECT_EQ(source->filter, device.card.Filter());
+    EXPECT_EQ(source->filter, device.standIn);
     EXPECT_EQ(device.Outstanding(), 1u);
 }
 

@@ -48,8 +48,8 @@ TEST_P(EitherCardTest, DeviceIsOkExactlyWhenTheStatusIsSOk)
         {S_OK, true}, {S_FALSE, false}, {2, false}, {E_FAIL, false}, {static_cast<HRESULT>(0x80000000u), false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        device.card.SetResult(SimMethod::GetStatus, c.status);
-        device.card.ClearCalls();
+        device.card.SetResult(DriverMethod::GetStatus, c.status);
+        device.recorder.Clear();
         EXPECT_EQ(configuration->IsDeviceOk(), c.ok);
         EXPECT_EQ(CardCalls().size(), 1u);
     }
@@ -60,9 +60,9 @@ TEST_P(EitherCardTest, FrameRateIsTheCardsUnderStandardOne)
     auto* configuration = Configure();
     device.card.rate = 25.0;
     EXPECT_EQ(configuration->GetFrameRate(), 25.0);
-    EXPECT_THAT(CardCalls(), ElementsAre("control.GetRate()"));
+    EXPECT_THAT(CardCalls(), ElementsAre("control.GetRate() = 25"));
 
-    device.card.Silence(SimMethod::GetRate);
+    device.card.Silence(DriverMethod::GetRate);
     EXPECT_EQ(configuration->GetFrameRate(), -1.0);
 }
 
@@ -73,11 +73,11 @@ TEST_P(EitherCardTest, FrameRateIsFixedUnderStandardTwoButTheCardIsStillAsked)
     device.card.rate = 50.0;
     EXPECT_EQ(configuration->GetFrameRate(), 29.97);
 
-    device.card.SetResult(SimMethod::GetRate, E_FAIL);
-    device.card.Silence(SimMethod::GetRate);
-    device.card.ClearCalls();
+    device.card.SetResult(DriverMethod::GetRate, E_FAIL);
+    device.card.Silence(DriverMethod::GetRate);
+    device.recorder.Clear();
     EXPECT_EQ(configuration->GetFrameRate(), 29.97);
-    EXPECT_THAT(CardCalls(), ElementsAre("control.GetRate() -> 0x80004005 E_FAIL"));
+    EXPECT_THAT(CardCalls(), ElementsAre("control.GetRate() = -1 -> 0x80004005 E_FAIL"));
     EXPECT_EQ(configuration->GetMicrosPerFrame(), 33367);
 }
 
@@ -95,16 +95,18 @@ TEST_P(EitherCardTest, DeviceStringIsWrittenFromTheCardsParameters)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::copy(std::begin(c.values), std::end(c.values), device.card.params);
-        device.card.ClearCalls();
+        device.recorder.Clear();
         const KCVsVideoSettings settings = configuration->GetVideoSettings();
         EXPECT_EQ(settings.deviceString, c.text);
         EXPECT_EQ(settings.standard, 2);
         EXPECT_EQ(settings.frameSize, 3);
         EXPECT_FALSE(settings.compressed);
-        EXPECT_THAT(CardCalls(), ElementsAre("control.GetParam1()", "control.GetParam2()", "control.GetParam3()"));
+        EXPECT_THAT(CardCalls(), ElementsAre("control.GetParam1() = " + std::to_string(c.values[0]),
+                                             "control.GetParam2() = " + std::to_string(c.values[1]),
+                                             "control.GetParam3() = " + std::to_string(c.values[2])));
 
         // What was written reads back to the same values.
-        device.card.ClearCalls();
+        device.recorder.Clear();
         configuration->SetDeviceString(settings.deviceString);
         EXPECT_THAT(CardCalls(), ElementsAre("control.SetParam1(" + std::to_string(c.values[0]) + ")",
                                              "control.SetParam2(" + std::to_string(c.values[1]) + ")",
@@ -116,7 +118,7 @@ TEST_P(EitherCardTest, SettingsBeforeAnyRecordAreTheDefaultRecordsWithZerosFromA
 {
     auto* configuration = Configure();
     device.card.params[0] = 9;
-    for (SimMethod get : {SimMethod::GetParam1, SimMethod::GetParam2, SimMethod::GetParam3}) {
+    for (DriverMethod get : {DriverMethod::GetParam1, DriverMethod::GetParam2, DriverMethod::GetParam3}) {
         device.card.Silence(get);
     }
     const KCVsVideoSettings defaults;
@@ -180,7 +182,8 @@ TEST_P(EitherCardTest, DeviceStringIgnoresTheHostsGlobalLocale)
     std::locale::global(previous);
 
     EXPECT_THAT(CardCalls(), ElementsAre("control.SetParam1(1)", "control.SetParam2(0)", "control.SetParam3(0)",
-                                         "control.GetParam1()", "control.GetParam2()", "control.GetParam3()"));
+                                         "control.GetParam1() = 1234567", "control.GetParam2() = 0",
+                                         "control.GetParam3() = 0"));
     EXPECT_EQ(written, "1234567 0 0");
 }
 
@@ -188,7 +191,7 @@ TEST_P(EitherCardTest, DeviceStringIgnoresTheHostsGlobalLocale)
 // from what it was given and calls nothing.
 TEST_P(EitherCardTest, WithoutControlNothingIsCalled)
 {
-    device.card.Withhold(SimInterface::Control);
+    device.card.Withhold(DriverInterface::Control);
     auto* configuration = Configure();
     ASSERT_NE(configuration, nullptr);
 
@@ -210,7 +213,7 @@ TEST_P(EitherCardTest, WithoutControlNothingIsCalled)
 // out-pointer: nothing of what it wrote is ever released.
 TEST_P(EitherCardTest, RefusedInterfacesAreNeverReleased)
 {
-    device.card.SetResult(SimMethod::QueryInterface, E_FAIL);
+    device.card.SetResult(DriverMethod::QueryInterface, E_FAIL);
     device.card.ScribbleOnRefusal();
     auto* configuration = Configure();
     EXPECT_FALSE(configuration->IsDeviceOk());

@@ -26,7 +26,7 @@ protected:
         source = NewSource(code);
         source->AddSourceFilter(nullptr);
         auto* configuration = static_cast<KCTamaTamaroConfiguration*>(source->GetConfiguration());
-        device.card.ClearCalls();
+        device.recorder.Clear();
         return configuration;
     }
 
@@ -44,7 +44,7 @@ protected:
         EXPECT_EQ(device.Outstanding(), 0u);
     }
 
-    Calls CardCalls() const { return device.card.Calls(); }
+    Calls CardCalls() const { return device.Calls(); }
 
     RegisteredCard device;
     std::unique_ptr<KCTamaVideoSourceTamaro> source;

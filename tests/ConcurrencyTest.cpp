@@ -94,10 +94,10 @@ struct Expected {
             auto source = NewSource(code, device.name);
             source->AddSourceFilter(nullptr);
             auto* configuration = source->GetConfiguration();
-            device.card.ClearCalls();
+            device.recorder.Clear();
             configuration->SetVideoSettings(record);
             std::string ignored;
-            found = calls.emplace(key, WithoutRegistryValues(device.card.Calls(), &ignored)).first;
+            found = calls.emplace(key, WithoutRegistryValues(device.Calls(), &ignored)).first;
         }
         return found->second;
     }
@@ -117,17 +117,16 @@ struct Driven {
         auto source = NewSource(code, device->name);
         source->AddSourceFilter(nullptr);
         auto* configuration = source->GetConfiguration();
-        SimulatedCard& card = device->card;
         for (int cycle = 0; cycle < kCycles && problem.empty(); ++cycle) {
             const KCVsVideoSettings record = RecordFor(code, thread, cycle);
             // The host builds the graph again: the card is looked up among
             // devices that another thread registers and removes.
-            if (source->AddSourceFilter(nullptr) != card.Filter()) {
+            if (source->AddSourceFilter(nullptr) != device->standIn) {
                 problem = "cycle " + std::to_string(cycle) + ": the lookup found another filter";
             }
-            card.ClearCalls();
+            device->recorder.Clear();
             configuration->SetVideoSettings(record);
-            if (WithoutRegistryValues(card.Calls(), &problem) != expected[static_cast<std::size_t>(cycle)]) {
+            if (WithoutRegistryValues(device->Calls(), &problem) != expected[static_cast<std::size_t>(cycle)]) {
                 problem = "cycle " + std::to_string(cycle) + ": the card got other calls than its record's";
             }
             const KCVsVideoSettings back = configuration->GetVideoSettings();

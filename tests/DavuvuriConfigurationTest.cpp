@@ -2,7 +2,7 @@
 // values, explicit frame sizes under standard 2, and the doubled frame rate.
 #include "CardFixture.h"
 #include "KCGenRegistry.h"
-#include "SimTrace.h"
+#include "TraceText.h"
 #include "TestRegistry.h"
 
 #include <gmock/gmock.h>
@@ -60,7 +60,7 @@ protected:
     {
         auto* configuration = Configure(4);
         configuration->SetVideoSettings(record);
-        device.card.ClearCalls();
+        device.recorder.Clear();
 #ifndef _WIN32
         NewReads();
 #endif
@@ -89,7 +89,7 @@ TEST_F(DavuvuriTest, UncompressedOutputIsRgb32AloneWithoutTheEncoder)
 
 struct EncoderCase {
     const char* name;
-    SimMethod failing;
+    DriverMethod failing;
     HRESULT result;
     bool applied;
     Calls calls;
@@ -112,7 +112,7 @@ TEST_P(EncoderSequenceTest, StopsAtTheFirstFailure)
 INSTANTIATE_TEST_SUITE_P(
     Steps, EncoderSequenceTest,
     testing::Values(EncoderCase{"AllSucceed",
-                                SimMethod::SetQuality,
+                                DriverMethod::SetQuality,
                                 S_OK,
                                 true,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
@@ -120,21 +120,21 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 1},
                     EncoderCase{"SubtypeFails",
-                                SimMethod::SetSubtype,
+                                DriverMethod::SetSubtype,
                                 E_FAIL,
                                 false,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005 E_FAIL"},
                                 0,
                                 0},
                     EncoderCase{"EncodingFails",
-                                SimMethod::SetEncoding,
+                                DriverMethod::SetEncoding,
                                 E_FAIL,
                                 false,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005 E_FAIL"},
                                 0,
                                 0},
                     EncoderCase{"GopSizeFails",
-                                SimMethod::SetGopSize,
+                                DriverMethod::SetGopSize,
                                 E_NOTIMPL,
                                 false,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 0},
                     EncoderCase{"QualityFails",
-                                SimMethod::SetQuality,
+                                DriverMethod::SetQuality,
                                 E_FAIL,
                                 false,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1)",
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 1},
                     EncoderCase{"SubtypeFalseStillSucceeds",
-                                SimMethod::SetSubtype,
+                                DriverMethod::SetSubtype,
                                 S_FALSE,
                                 true,
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x00000001 S_FALSE", "encoder.SetEncoding(1)",
@@ -161,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DavuvuriTest, WithoutEncoderCompressedOutputIsMp4sAlone)
 {
-    device.card.Withhold(SimInterface::Encoder);
+    device.card.Withhold(DriverInterface::Encoder);
     for (HRESULT result : {S_OK, E_FAIL}) {
         SCOPED_TRACE(result);
-        device.card.SetResult(SimMethod::SetSubtype, result);
+        device.card.SetResult(DriverMethod::SetSubtype, result);
         auto* configuration = Applied(Record(1, 0, true));
         EXPECT_EQ(configuration->ApplyMediaSubtype(), SUCCEEDED(result));
-        EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_MP4S)" + SimTrace::Result(result)));
+        EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_MP4S)" + TraceText::Result(result)));
         ExpectNewReads(0, 0);
     }
 }
@@ -216,7 +216,7 @@ TEST_P(FrameSizeTest, SizeFollowsTheStandardAndOutput)
 
     Calls expected = {std::string("control.SetFrameSize(") + c.setFrameSize + ")"};
     if (c.frameSize == 3) {
-        expected.insert(expected.end(), {"control.GetRate()", "control.SetRate(59.94)"});
+        expected.insert(expected.end(), {"control.GetRate() = 29.97", "control.SetRate(59.94)"});
     }
     expected.push_back("control.ApplyFormat(0, 0)");
     if (c.ratio) {
@@ -247,16 +247,16 @@ TEST_F(DavuvuriTest, FullSizeResultIsTheRatiosUnlessTheFormatFailed)
     auto* configuration = Applied(Record(2, 0, false));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.format << " " << c.ratio);
-        device.card.SetResult(SimMethod::ApplyFormat, c.format);
-        device.card.SetResult(SimMethod::SetFullSizeRatio, c.ratio);
+        device.card.SetResult(DriverMethod::ApplyFormat, c.format);
+        device.card.SetResult(DriverMethod::SetFullSizeRatio, c.ratio);
         EXPECT_EQ(configuration->ApplyFrameSize(), c.result);
     }
 }
 
 TEST_F(DavuvuriTest, OtherSizesGiveTheFormatsResult)
 {
-    device.card.SetResult(SimMethod::ApplyFormat, E_FAIL);
-    device.card.SetResult(SimMethod::SetFrameSize, S_FALSE);
+    device.card.SetResult(DriverMethod::ApplyFormat, E_FAIL);
+    device.card.SetResult(DriverMethod::SetFrameSize, S_FALSE);
     for (const auto& record : {Record(2, 1, false), Record(2, 0, true), Record(1, 3, false)}) {
         EXPECT_EQ(Applied(record)->ApplyFrameSize(), E_FAIL);
     }
@@ -287,13 +287,15 @@ TEST_P(RateDoublingTest, SendsTwiceAReportedRate)
     const auto& c = GetParam();
     auto* configuration = Applied(Record(1, 3, false));
     device.card.rate = c.rate;
-    device.card.SetResult(SimMethod::GetRate, c.read);
+    device.card.SetResult(DriverMethod::GetRate, c.read);
     if (c.silent) {
-        device.card.Silence(SimMethod::GetRate);
+        device.card.Silence(DriverMethod::GetRate);
     }
     configuration->ApplyFrameSize();
 
-    Calls expected = {"control.SetFrameSize(1, 0, 0)", "control.GetRate()" + SimTrace::Result(c.read)};
+    // What the plug-in got back: the card's rate, or its own 0 where the card wrote nothing.
+    Calls expected = {"control.SetFrameSize(1, 0, 0)",
+                      "control.GetRate() = " + TraceText::Text(c.silent ? 0.0 : c.rate) + TraceText::Result(c.read)};
     if (c.sent) {
         expected.push_back(std::string("control.SetRate(") + c.sent + ")");
     }
@@ -316,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DavuvuriTest, WithoutControlTheEncoderIsNeverProgrammed)
 {
-    device.card.Withhold(SimInterface::Control);
+    device.card.Withhold(DriverInterface::Control);
     auto* configuration = Configure(4);
     configuration->SetVideoSettings(Record(2, 3, true, "1 2 3"));
     EXPECT_FALSE(configuration->ApplyMediaSubtype());

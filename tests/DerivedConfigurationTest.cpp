@@ -49,11 +49,11 @@ TYPED_TEST_SUITE(DerivedConfigurationTest, Cards);
 
 TYPED_TEST(DerivedConfigurationTest, SetVideoSettingsReachesTheReplacedSteps)
 {
-    ReplacedSteps<TypeParam> configuration(this->device.card.Filter());
-    this->device.card.ClearCalls();
+    ReplacedSteps<TypeParam> configuration(this->device.standIn);
+    this->device.recorder.Clear();
     configuration.SetVideoSettings(Record(2, 3, true, "1 2 3"));
     EXPECT_THAT(configuration.steps, ElementsAre("ApplyMediaSubtype", "ApplyFrameSize", "SetDeviceString(1 2 3)"));
-    EXPECT_THAT(this->device.card.Calls(), ElementsAre("control.SetStandard(0, 0)", "control.SetStandard(1, 0)"));
+    EXPECT_THAT(this->device.Calls(), ElementsAre("control.SetStandard(0, 0)", "control.SetStandard(1, 0)"));
 }
 
 } // namespace

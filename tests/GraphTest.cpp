@@ -31,13 +31,13 @@ protected:
 TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
 {
     source = NewSource(4, device.name);
-    EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.card.Filter());
-    EXPECT_EQ(source->filter, device.card.Filter());
+    EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.standIn);
+    EXPECT_EQ(source->filter, device.standIn);
     EXPECT_NE(device.card.Graph(), nullptr);
 
     ComPtr<IBaseFilter> found;
     EXPECT_EQ(graph->FindFilterByName(L"Tamaro Card 1", found.Receive()), S_OK);
-    EXPECT_EQ(found.Get(), device.card.Filter());
+    EXPECT_EQ(found.Get(), device.standIn);
     found.Reset();
 
     // What the graph keeps asking of its filters.
@@ -74,7 +74,7 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
 
     auto* configuration = static_cast<KCTamaTamaroConfiguration*>(source->GetConfiguration());
     ASSERT_NE(configuration, nullptr);
-    device.card.ClearCalls();
+    device.recorder.Clear();
     EXPECT_TRUE(configuration->IsDeviceOk());
     EXPECT_THAT(CardCalls(), testing::ElementsAre("control.GetStatus()"));
 }
@@ -85,8 +85,8 @@ TEST_F(GraphTest, CardJoinsUnderAnotherNameWhenTheGraphHasAFilterOfItsName)
     ASSERT_EQ(graph->AddFilter(other.Filter(), L"Tamaro Card 1"), S_OK);
 
     source = NewSource(3, device.name);
-    EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.card.Filter());
-    EXPECT_EQ(source->filter, device.card.Filter());
+    EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.standIn);
+    EXPECT_EQ(source->filter, device.standIn);
     EXPECT_NE(source->GetConfiguration(), nullptr);
     FILTER_INFO info;
     ASSERT_EQ(device.card.Filter()->QueryFilterInfo(&info), S_OK);

@@ -76,7 +76,7 @@ TEST(ProbeStepTest, LaterStepsChangeOnlyWhatTheyName)
 
 TEST(ProbeStepTest, AFailureInAnyStepIsTheRunsAndItsNotesSayWhere)
 {
-    const Output run = Probe({"--then", "--card-record", "--frame-size", "9"});
+    const Output run = Probe({"--then", "--trace", "--frame-size", "9"});
     EXPECT_EQ(run.status, 2) << "a run's option in a later step";
 
     const Output failing = Probe({"--sim-fail", "SetGopSize", "--then", "--compressed", "--then", "--frame-size", "7"});

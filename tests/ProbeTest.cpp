@@ -3,7 +3,7 @@
 #include "DeliveredFormats.h"
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeOutput.h"
-#include "SimMethod.h"
+#include "DriverSlots.h"
 #include "TestRegistry.h"
 
 #include <gmock/gmock.h>
@@ -199,42 +199,6 @@ INSTANTIATE_TEST_SUITE_P(
                                {"control.SetStandard(0, 0)", "control.GetStatus()", "control.Release()"},
                                3}),
     [](const testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
-
-// The recording stand-in between the plug-in and a card must be invisible:
-// the same calls and results as the card's own record of them, which differs
-// only in not showing what each out-argument held as the call returned.
-Lines CallsWithoutAnswers(const std::string& out)
-{
-    Lines lines = LinesOf(out);
-    for (std::string& line : lines) {
-        const std::size_t answer = line.find(") = ");
-        if (answer != std::string::npos) {
-            const std::size_t end = line.find(" -> ", answer);
-            line.erase(answer + 1, end == std::string::npos ? std::string::npos : end - answer - 1);
-        }
-    }
-    return lines;
-}
-
-class ProbeStandInTest : public testing::TestWithParam<Lines> {};
-
-TEST_P(ProbeStandInTest, TracesWhatTheCardItselfRecords)
-{
-    Lines own = GetParam();
-    own.push_back("--card-record");
-    const Output record = Probe(own);
-    const Output traced = Probe(GetParam());
-    EXPECT_EQ(traced.status, record.status) << traced.err;
-    EXPECT_EQ(CallsWithoutAnswers(traced.out), CallsWithoutAnswers(record.out));
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, ProbeStandInTest,
-                         testing::Values(Lines{"--compressed", "--standard", "2", "--device-string", "5 -3 120"},
-                                         Lines{"--card", "tamaro", "--frame-size", "3", "--sim-rate", "25"},
-                                         Lines{"--compressed", "--sim-fail", "SetGopSize", "--sim-silent", "GetParam2"},
-                                         Lines{"--compressed", "--sim-without", "encoder"},
-                                         Lines{"--sim-without", "control", "--sim-status", "1"},
-                                         Lines{"--sim-fail", "QueryInterface=0x80004002"}));
 
 struct NoteCase {
     const char* name;
@@ -639,9 +603,12 @@ TEST(ProbeTest, HelpPrintsTheUsage)
     EXPECT_THAT(run.out, HasSubstr("--sim-fail METHOD[=HR]"));
     EXPECT_THAT(run.out, HasSubstr("mode 4, 704 x 480"));
     EXPECT_THAT(run.out, HasSubstr("Exit status: 0 when"));
-    for (std::size_t i = 0; i < kSimMethodCount; ++i) {
-        const std::string name = SimMethodName(static_cast<SimMethod>(i));
-        EXPECT_THAT(run.out, HasSubstr(" " + name + (i + 1 == kSimMethodCount ? "." : ","))) << "methods listed";
+    // Every method a card can be told about, the last of the table's closing the list.
+    for (const DriverMethodInfo& method : kDriverMethods) {
+        if (method.settable) {
+            const bool last = &method == &Info(DriverMethod::SetGopSize);
+            EXPECT_THAT(run.out, HasSubstr(std::string(" ") + method.name + (last ? "." : ","))) << "methods listed";
+        }
     }
     EXPECT_THAT(run.out, HasSubstr("by name, in any case: S_OK, S_FALSE, E_NOTIMPL,")) << "result names listed";
     EXPECT_THAT(run.out, HasSubstr(" E_INVALIDARG.\n"));

@@ -2,7 +2,7 @@
 // driver's calls can leave it in, with its time stamps, sync points and sample
 // sizes.
 #include "SimFormat.h"
-#include "SimIdentifiers.h"
+#include "CardIdentifiers.h"
 #include "SimulatedCard.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +145,7 @@ TEST(SimFormatTest, CardTakesChangesUpAtApplyFormat)
 
     control->SetStandard(0, 0);
     EXPECT_EQ(card.rate, 25.0) << "the standard's rate at once, as GetRate reports it";
-    control->SetSubtype(kSimMp4s);
+    control->SetSubtype(kCardMp4s);
     encoder->SetGopSize(10);
     encoder->SetQuality(85);
     control->SetFrameSize(2, 0, 0);
@@ -157,17 +157,17 @@ TEST(SimFormatTest, CardTakesChangesUpAtApplyFormat)
     EXPECT_EQ(card.Format(), expected);
 
     control->SetRate(50.0);
-    control->SetSubtype(kSimRgb32);
-    card.SetResult(SimMethod::ApplyFormat, E_FAIL);
+    control->SetSubtype(kCardRgb32);
+    card.SetResult(DriverMethod::ApplyFormat, E_FAIL);
     control->ApplyFormat(0, 0);
     EXPECT_EQ(card.Format(), expected) << "a refused ApplyFormat takes nothing up";
-    card.SetResult(SimMethod::ApplyFormat, S_OK);
+    card.SetResult(DriverMethod::ApplyFormat, S_OK);
     control->ApplyFormat(0, 0);
     expected.mpeg4 = false;
     expected.rate = 50.0;
     EXPECT_EQ(card.Format(), expected);
 
-    card.SetResult(SimMethod::SetFrameSize, E_FAIL);
+    card.SetResult(DriverMethod::SetFrameSize, E_FAIL);
     control->SetFrameSize(0, 0, 0);
     control->ApplyFormat(0, 0);
     EXPECT_EQ(card.Format().width, 352) << "a refused setting keeps nothing";

@@ -92,7 +92,7 @@ TYPED_TEST(SourceTest, AssignmentGivesBackTheTargetsReferencesOnce)
     auto target = this->Attached(this->device.name);
     auto source = this->Attached(other.name);
     source->typeCode = kChangedCode;
-    this->device.card.ClearCalls();
+    this->device.recorder.Clear();
 
     TypeParam& result = (*target = *source);
 
@@ -121,7 +121,7 @@ TYPED_TEST(SourceTest, SelfAssignmentIsHarmless)
     TypeParam& self = *source;
     *source = self;
     EXPECT_EQ(source->configuration, configuration);
-    EXPECT_EQ(source->filter, this->device.card.Filter());
+    EXPECT_EQ(source->filter, this->device.standIn);
     EXPECT_EQ(this->device.Outstanding(), 1 + this->kInterfaces);
 }
 

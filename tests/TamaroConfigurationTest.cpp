@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TamaroTest, FailuresDoNotStopTheSequence)
 {
-    for (SimMethod method : {SimMethod::SetStandard, SimMethod::SetSubtype, SimMethod::SetFrameSize,
-                             SimMethod::ApplyFormat, SimMethod::SetParam1, SimMethod::SetParam2}) {
+    for (DriverMethod method : {DriverMethod::SetStandard, DriverMethod::SetSubtype, DriverMethod::SetFrameSize,
+                             DriverMethod::ApplyFormat, DriverMethod::SetParam1, DriverMethod::SetParam2}) {
         device.card.SetResult(method, E_FAIL);
     }
     Configure()->SetVideoSettings(Record(1, 1, false, "1 2 3"));
@@ -78,8 +78,8 @@ TEST_F(TamaroTest, MediaSubtypeSucceedsForAnyNonNegativeResult)
     } cases[] = {{S_OK, true}, {S_FALSE, true}, {E_FAIL, false}, {E_NOTIMPL, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
-        device.card.SetResult(SimMethod::SetSubtype, c.result);
-        device.card.ClearCalls();
+        device.card.SetResult(DriverMethod::SetSubtype, c.result);
+        device.recorder.Clear();
         EXPECT_EQ(configuration->ApplyMediaSubtype(), c.applied);
         EXPECT_EQ(CardCalls().size(), 1u);
     }
@@ -95,14 +95,14 @@ TEST_F(TamaroTest, FrameSizeCodesMapToModesAndTheFormatDecides)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frameSize);
         configuration->SetVideoSettings(Record(1, c.frameSize, false));
-        device.card.ClearCalls();
-        device.card.SetResult(SimMethod::ApplyFormat, E_NOTIMPL);
+        device.recorder.Clear();
+        device.card.SetResult(DriverMethod::ApplyFormat, E_NOTIMPL);
         EXPECT_EQ(configuration->ApplyFrameSize(), E_NOTIMPL);
         EXPECT_THAT(CardCalls(), ElementsAre("control.SetFrameSize(" + std::to_string(c.mode) + ", 0, 0)",
                                              "control.ApplyFormat(0, 0) -> 0x80004001 E_NOTIMPL"));
-        device.card.SetResult(SimMethod::ApplyFormat, S_FALSE);
+        device.card.SetResult(DriverMethod::ApplyFormat, S_FALSE);
         EXPECT_EQ(configuration->ApplyFrameSize(), S_FALSE);
-        device.card.SetResult(SimMethod::ApplyFormat, S_OK);
+        device.card.SetResult(DriverMethod::ApplyFormat, S_OK);
     }
 }
 

@@ -1,0 +1,116 @@
+#include "CardChecks.h"
+
+#include "CardIdentifiers.h"
+#include "KCTamaDeviceString.h"
+#include "KCTamaFrameSizes.h"
+#include "ProbeReport.h"
+#include "TraceText.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+bool SameRate(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// The calls of GetRate that handed an answer back.
+template <class Each>
+void EachRate(const std::vector<DriverCall>& calls, Each each)
+{
+    for (const DriverCall& call : calls) {
+        if (call.via == DriverInterface::Control && call.method == DriverMethod::GetRate && call.out) {
+            each(call, std::get<double>(*call.out));
+        }
+    }
+}
+
+} // namespace
+
+CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record)
+{
+    CardFindings found;
+    if (typeCode == 3 && record.compressed) {
+        found.push_back({"the Tamaro card has no encoder: a compressed record is sent RGB32 all the same"});
+    }
+    if (record.standard != 1 && record.standard != 2) {
+        found.push_back({"standard " + std::to_string(record.standard) +
+                         " is not one the plug-in acts on (1 or 2): the card is left at standard index 0"});
+    }
+    if (record.frameSize < 0 || record.frameSize > 3) {
+        found.push_back({"frame size code " + std::to_string(record.frameSize) +
+                         " is not one the plug-in acts on (0 to 3): it is taken as an unknown size"});
+    }
+    if (!record.deviceString.empty()) {
+        KCTamaDeviceString::Values values;
+        KCTamaDeviceString::Read(record.deviceString, values);
+        std::string plain;
+        KCTamaDeviceString::Write(values, plain);
+        std::istringstream words(record.deviceString);
+        std::string word;
+        std::string spaced;
+        while (words >> word) {
+            spaced += (spaced.empty() ? "" : " ") + word;
+        }
+        if (spaced != plain) {
+            found.push_back({"device string " + ProbeReport::Quoted(record.deviceString) + " reads as " + plain});
+        }
+    }
+    return found;
+}
+
+std::optional<double> ReportedRate(const std::vector<DriverCall>& calls)
+{
+    std::optional<double> rate;
+    EachRate(calls, [&](const DriverCall& call, double answer) {
+        if (SUCCEEDED(call.result)) {
+            rate = answer;
+        }
+    });
+    return rate;
+}
+
+CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, bool fixed)
+{
+    CardFindings found;
+    EachRate(calls, [&](const DriverCall&, double answer) {
+        if (!SameRate(answer, frameRate)) {
+            found.push_back({"the card reports " + TraceText::Text(answer) + " frames per second, GetFrameRate gives " +
+                             TraceText::Text(frameRate) + (fixed ? " (fixed under standard 2)" : "")});
+        }
+    });
+    return found;
+}
+
+CardFindings CheckStream(const StreamReport& stream, double seconds, int typeCode, const KCVsVideoSettings& kept,
+                         double cardRate)
+{
+    CardFindings found;
+    const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
+    if (stream.frames == 0) {
+        wrong("the card delivered no frames in " + TraceText::Text(seconds) + " s");
+        return found;
+    }
+    // Against the rate the card says it runs at; where the plug-in reports
+    // another (standard 2), a note has said so already.
+    if (stream.frames > 1 && std::abs(stream.rate - cardRate) > cardRate * 0.005) {
+        wrong("the card delivers " + TraceText::Text(std::round(stream.rate * 100) / 100) +
+              " frames per second by the sample times, and reports " + TraceText::Text(cardRate));
+    }
+    const bool mpeg4 = typeCode == 4 && kept.compressed;
+    if (stream.subtype != (mpeg4 ? kCardMp4s : kCardRgb32)) {
+        wrong("the card delivers " + stream.Subtype() + " where the record asks for " + (mpeg4 ? "MP4S" : "RGB32"));
+    }
+    if (typeCode == 4) {
+        const KCTamaFrameSize sent = KCTamaFrameSizes::Davuvuri(kept.standard, kept.compressed, kept.frameSize);
+        if (sent.width != 0 && (stream.width != sent.width || stream.height != sent.height)) {
+            wrong("the card delivers " + Size(stream.width, stream.height) + " where the plug-in sent " +
+                  Size(sent.width, sent.height));
+        }
+    }
+    if (stream.gaps > 0) {
+        wrong(std::to_string(stream.gaps) + " samples do not start where the one before stopped: frames were lost");
+    }
+    return found;
+}

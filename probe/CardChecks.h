@@ -1,0 +1,39 @@
+// What a card did against what the plug-in promised the host: the checks
+// behind the probe's notes and exit status. Each takes typed values, as the
+// record, the recorder and the capture pin give them, and says what it found,
+// one note a finding; the plug-in's sizes and rates are the cards' own
+// (KCTamaFrameSizes.h).
+#pragma once
+
+#include "DriverCall.h"
+#include "KCVsVideoSettings.h"
+#include "StreamReport.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CardFinding {
+    std::string note;
+    bool failure = false; // the card did not do what it must: exit status 3
+};
+using CardFindings = std::vector<CardFinding>;
+
+// What in a record the plug-in does not act on as one might expect. None is
+// a failure.
+CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record);
+
+// The rate the card reported at its last GetRate that succeeded among the
+// calls, or nothing.
+std::optional<double> ReportedRate(const std::vector<DriverCall>& calls);
+
+// Each GetRate among the calls whose answer is not the rate GetFrameRate
+// gave the host; fixed: the record's standard fixes that rate. Not failures.
+CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, bool fixed);
+
+// What the card's capture pin delivered for the step against the record the
+// plug-in keeps for a card of the type, the rate the card reports and the
+// time it ran: frames at all, that rate, the subtype and an explicit size the
+// plug-in sent, no gaps. Each finding is a failure.
+CardFindings CheckStream(const StreamReport& stream, double seconds, int typeCode, const KCVsVideoSettings& kept,
+                         double cardRate);

@@ -1,0 +1,40 @@
+#include "HostGraph.h"
+
+#include "ProbeError.h"
+
+#ifdef _WIN32
+#include <dshow.h>
+
+HostCom::HostCom() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+
+HostCom::~HostCom()
+{
+    if (initialised_) {
+        CoUninitialize();
+    }
+}
+
+HostGraph HostGraph::New()
+{
+    HostGraph made;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(made.graph_.Receive())))) {
+        throw ProbeError("cannot create a DirectShow filter graph");
+    }
+    return made;
+}
+
+IGraphBuilder* HostGraph::Get() const { return graph_.Get(); }
+
+void HostGraph::Reset() { graph_.Reset(); }
+#else
+HostCom::HostCom() = default;
+
+HostCom::~HostCom() = default;
+
+HostGraph HostGraph::New() { return {}; }
+
+IGraphBuilder* HostGraph::Get() const { return nullptr; }
+
+void HostGraph::Reset() {}
+#endif

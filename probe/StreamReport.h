@@ -1,0 +1,27 @@
+// What a card's capture pin delivered in a run, summed up from the samples'
+// own time stamps (CaptureStream.h), never from the wall clock.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct StreamReport {
+    std::size_t frames = 0;
+    int width = 0;
+    int height = 0;
+    GUID subtype{};                      // of the connection
+    double rate = 0;                     // frames per second from the first and last start; 0 for fewer than 2
+    std::size_t gaps = 0;                // samples that do not start where the one before stopped
+    std::vector<std::int64_t> intervals; // the distinct start-to-start spacings, in 100 ns
+    std::size_t syncPoints = 0;
+    std::vector<std::size_t> syncSpacing; // the distinct distances between sync points, in frames
+
+    // "RGB32", "MP4S", or the GUID braced.
+    std::string Subtype() const;
+    // "60 frames, 704x480 RGB32, 29.97 fps from the sample times, 0 gaps"
+    std::string Text() const;
+};

@@ -1,0 +1,96 @@
+#include "SimSettings.h"
+
+#include "SimulatedCard.h"
+#include "TraceText.h"
+
+#include <limits>
+
+namespace {
+
+DriverMethod Method(const std::string& name)
+{
+    const auto method = DriverMethodNamed(name);
+    if (!method) {
+        throw TraceTextError("no driver method \"" + name + "\"; one of " + DriverMethodNames());
+    }
+    return *method;
+}
+
+int Int32(const std::string& text)
+{
+    return static_cast<int>(
+        TraceText::ReadInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+void SimSettings::ReadStatus(const std::string& text) { status = TraceText::ReadResult(text); }
+
+void SimSettings::ReadRate(const std::string& text) { rate = TraceText::ReadReal(text); }
+
+void SimSettings::ReadParams(const std::string& text)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const std::size_t comma = text.find(',', start);
+        if ((i + 1 < params.size()) == (comma == std::string::npos)) {
+            throw TraceTextError('"' + text + "\" is not three numbers A,B,C");
+        }
+        ReadParam(i, text.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+void SimSettings::ReadParam(std::size_t index, const std::string& text) { params.at(index) = Int32(text); }
+
+void SimSettings::ReadFailure(const std::string& text)
+{
+    const std::size_t equals = text.find('=');
+    const DriverMethod method = Method(text.substr(0, equals));
+    results.emplace_back(method, equals == std::string::npos ? E_FAIL : TraceText::ReadResult(text.substr(equals + 1)));
+}
+
+void SimSettings::ReadSilent(const std::string& text)
+{
+    const DriverMethod method = Method(text);
+    if (!Info(method).writesOut) {
+        throw TraceTextError(text + " writes no value; one of " + DriverOutMethodNames());
+    }
+    silent.push_back(method);
+}
+
+void SimSettings::ReadWithout(const std::string& text)
+{
+    if (TraceText::SameName(text, "control")) {
+        withheld.push_back(DriverInterface::Control);
+    } else if (TraceText::SameName(text, "encoder")) {
+        withheld.push_back(DriverInterface::Encoder);
+    } else {
+        throw TraceTextError("no interface \"" + text + "\"; control or encoder");
+    }
+}
+
+void SimSettings::ApplyTo(SimulatedCard& card) const
+{
+    card.followsStandard = !rate;
+    if (rate) {
+        card.rate = *rate;
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        if (params[i]) {
+            card.params[i] = *params[i];
+        }
+    }
+    if (status) {
+        card.SetResult(DriverMethod::GetStatus, *status);
+    }
+    for (const auto& [method, result] : results) {
+        card.SetResult(method, result);
+    }
+    for (DriverMethod method : silent) {
+        card.Silence(method);
+    }
+    for (DriverInterface which : withheld) {
+        card.Withhold(which);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "DriverSlots.h"
+
+#include <windows.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SimulatedCard;
+
+// How a simulated card is told to answer: what the probe's --sim-* options
+// say of the in-process card and what a registered card's registry values say
+// of it, read by the one reader below. Each Read takes one setting's text as
+// people write it and throws TraceTextError, naming the text, when it cannot
+// take it up; the caller says which setting it was.
+struct SimSettings {
+    std::optional<HRESULT> status;            // what GetStatus reports
+    std::optional<double> rate;               // a rate the card keeps, whatever the standard
+    std::array<std::optional<int>, 3> params; // the three device parameters
+    std::vector<std::pair<DriverMethod, HRESULT>> results;
+    std::vector<DriverMethod> silent;
+    std::vector<DriverInterface> withheld;
+
+    // A result by name or number: "E_FAIL", "0x80004005", "1".
+    void ReadStatus(const std::string& text);
+    // A finite number of frames per second.
+    void ReadRate(const std::string& text);
+    // "A,B,C": the three parameters.
+    void ReadParams(const std::string& text);
+    void ReadParam(std::size_t index, const std::string& text);
+    // "METHOD" (E_FAIL) or "METHOD=HR".
+    void ReadFailure(const std::string& text);
+    // A method with an out-value, which it then leaves unwritten.
+    void ReadSilent(const std::string& text);
+    // "control" or "encoder", which the filter then does not offer.
+    void ReadWithout(const std::string& text);
+
+    // Gives the card these answers, over what it had. A card given a rate
+    // keeps it; else it follows its standard's.
+    void ApplyTo(SimulatedCard& card) const;
+};

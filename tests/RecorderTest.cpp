@@ -1,0 +1,248 @@
+// The one recorder of driver calls: what its stand-in records, and that a
+// caller cannot tell the stand-in from the card but by the record. The slot
+// table it is made from, held to the hand-laid interface headers.
+#include "ComPtr.h"
+#include "DriverSlots.h"
+#include "MediaSubtypes.h"
+#include "Recorder.h"
+#include "SimulatedCard.h"
+#include "TraceText.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <uuids.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+// A card behind a stand-in, as the tools and tests put one in a host's way.
+struct Wrapped {
+    Wrapped() : standIn(recorder.StandIn(card.Filter())) {}
+
+    template <class Interface>
+    ComPtr<Interface> Query(REFIID iid)
+    {
+        return ComPtr<Interface>::Query(standIn.Get(), iid);
+    }
+    std::vector<std::string> Calls() const { return Lines(recorder.Calls()); }
+
+    SimulatedCard card;
+    Recorder recorder;
+    ComPtr<IBaseFilter> standIn;
+};
+
+TEST(RecorderTest, RecordsEveryCardCallInTheTraceForm)
+{
+    Wrapped wrapped;
+    {
+        auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+        auto encoder = wrapped.Query<ICaptureCardEncoder>(IID_ICaptureCardEncoder);
+        wrapped.card.SetResult(DriverMethod::SetGopSize, E_FAIL);
+        wrapped.card.rate = 25;
+        control->SetSubtype(MEDIASUBTYPE_RGB32);
+        control->SetSubtype(MEDIASUBTYPE_MP4S);
+        control->SetSubtype(GUID{0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}});
+        control->SetRate(59.94);
+        double rate = -1;
+        control->GetRate(&rate);
+        control->SetFrameSize(4, 704, 480);
+        encoder->SetGopSize(4294967295u);
+        control->Unused7();
+        encoder->Unused12();
+    }
+    EXPECT_THAT(wrapped.Calls(),
+                ElementsAre("filter.QueryInterface(ICaptureCardControl)", "filter.QueryInterface(ICaptureCardEncoder)",
+                            "control.SetSubtype(MEDIASUBTYPE_RGB32)", "control.SetSubtype(MEDIASUBTYPE_MP4S)",
+                            "control.SetSubtype({0123ABCD-4567-89EF-FEDC-BA9876543210})", "control.SetRate(59.94)",
+                            "control.GetRate() = 59.94", "control.SetFrameSize(4, 704, 480)",
+                            "encoder.SetGopSize(4294967295) -> 0x80004005 E_FAIL",
+                            "control.Unused7() -> 0x80004001 E_NOTIMPL", "encoder.Unused12() -> 0x80004001 E_NOTIMPL",
+                            "encoder.Release()", "control.Release()"));
+}
+
+TEST(RecorderTest, KeepsTheValuesAsTheyCrossedTheSlot)
+{
+    Wrapped wrapped;
+    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+    wrapped.recorder.Clear();
+    wrapped.card.Silence(DriverMethod::GetParam2);
+    int value = 41;
+    control->GetParam2(&value);
+    control->SetStandard(1, 0);
+    const std::vector<DriverCall> calls = wrapped.recorder.Take();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].via, DriverInterface::Control);
+    EXPECT_EQ(calls[0].method, DriverMethod::GetParam2);
+    EXPECT_EQ(calls[0].position, 11);
+    EXPECT_THAT(calls[0].args, IsEmpty());
+    ASSERT_TRUE(calls[0].out.has_value()) << "an unwritten out-value is what the caller got back";
+    EXPECT_EQ(std::get<int>(*calls[0].out), 41);
+    EXPECT_EQ(calls[1].method, DriverMethod::SetStandard);
+    ASSERT_EQ(calls[1].args.size(), 2u);
+    EXPECT_EQ(std::get<int>(calls[1].args[0]), 1);
+    EXPECT_FALSE(calls[1].out.has_value());
+    EXPECT_THAT(wrapped.recorder.Take(), IsEmpty()) << "taken once";
+}
+
+TEST(RecorderTest, HoldsOnTheCardJustWhatItsCallersHold)
+{
+    SimulatedCard card;
+    Recorder recorder;
+    {
+        ComPtr<IBaseFilter> standIn = recorder.StandIn(card.Filter());
+        EXPECT_EQ(card.References(), 1u);
+        EXPECT_EQ(recorder.Outstanding(), 1u);
+        auto control = ComPtr<ICaptureCardControl>::Query(standIn.Get(), IID_ICaptureCardControl);
+        auto again = control;
+        EXPECT_EQ(card.References(), 3u);
+        EXPECT_EQ(recorder.Outstanding(), 3u);
+        // One identity: the stand-in's, never the card's own.
+        auto identity = ComPtr<IUnknown>::Query(control.Get(), IID_IUnknown);
+        EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(standIn.Get()));
+        EXPECT_NE(identity.Get(), static_cast<IUnknown*>(card.Filter()));
+        control.Reset();
+        again.Reset();
+        EXPECT_EQ(card.References(), 2u) << "the filter and the identity";
+        // The face can be taken again after its last reference went.
+        control = ComPtr<ICaptureCardControl>::Query(standIn.Get(), IID_ICaptureCardControl);
+        EXPECT_EQ(control->SetParam1(3), S_OK);
+        EXPECT_EQ(card.params[0], 3);
+    }
+    EXPECT_EQ(recorder.Outstanding(), 0u) << "the stand-in went with its last reference";
+    EXPECT_EQ(card.References(), 0u);
+    EXPECT_THAT(Lines(recorder.Take()),
+                ElementsAre("filter.QueryInterface(ICaptureCardControl)", "control.AddRef()",
+                            "control.QueryInterface({00000000-0000-0000-C000-000000000046})", "control.Release()",
+                            "control.Release()", "filter.QueryInterface(ICaptureCardControl)", "control.SetParam1(3)",
+                            "control.Release()"));
+}
+
+TEST(RecorderTest, RefusesWithNullAndKeepsTheDriversOwnAnswer)
+{
+    Wrapped wrapped;
+    wrapped.card.Withhold(DriverInterface::Encoder);
+    wrapped.card.ScribbleOnRefusal();
+    void* object = &wrapped;
+    EXPECT_EQ(wrapped.standIn->QueryInterface(IID_ICaptureCardEncoder, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr) << "the card's scribble is not handed on";
+    // An interface of neither the filter nor the card: the card's own would
+    // break the stand-in's identity. Asked of the filter, it is a graph's
+    // business and not recorded; asked of a card face, it is.
+    const IID other = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+    object = &wrapped;
+    EXPECT_EQ(wrapped.standIn->QueryInterface(other, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+    EXPECT_EQ(control->QueryInterface(other, &object), E_NOINTERFACE);
+    EXPECT_EQ(wrapped.standIn->QueryInterface(IID_ICaptureCardControl, nullptr), E_POINTER);
+    control.Reset();
+    EXPECT_THAT(wrapped.Calls(),
+                ElementsAre("filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002 E_NOINTERFACE",
+                            "filter.QueryInterface(ICaptureCardControl)",
+                            "control.QueryInterface({11111111-2222-3333-4444-555555555555}) -> 0x80004002 E_NOINTERFACE",
+                            "filter.QueryInterface(ICaptureCardControl) -> 0x80004003 E_POINTER", "control.Release()"));
+    EXPECT_EQ(wrapped.card.References(), 1u) << "the test's own stand-in";
+}
+
+// A driver that says S_OK and hands out nothing: the caller gets the same.
+TEST(RecorderTest, ADriverThatAnswersSOkWithNothingIsPassedOnAsItIs)
+{
+    Wrapped wrapped;
+    wrapped.card.Silence(DriverMethod::QueryInterface);
+    void* object = nullptr;
+    EXPECT_EQ(wrapped.standIn->QueryInterface(IID_ICaptureCardControl, &object), S_OK);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(wrapped.recorder.Outstanding(), 1u);
+    EXPECT_THAT(wrapped.Calls(), ElementsAre("filter.QueryInterface(ICaptureCardControl)"));
+}
+
+struct ResultCase {
+    HRESULT result;
+    const char* written;
+};
+
+class TraceResultTest : public testing::TestWithParam<ResultCase> {};
+
+TEST_P(TraceResultTest, NamesTheCommonCodes)
+{
+    const DriverCall call{DriverInterface::Encoder, DriverMethod::SetGopSize, 14, {DWORD{10}}, {}, GetParam().result};
+    EXPECT_EQ(call.Line(), std::string("encoder.SetGopSize(10)") + GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TraceResultTest,
+                         testing::Values(ResultCase{S_OK, ""}, ResultCase{S_FALSE, " -> 0x00000001 S_FALSE"},
+                                         ResultCase{2, " -> 0x00000002"}, ResultCase{E_FAIL, " -> 0x80004005 E_FAIL"},
+                                         ResultCase{static_cast<HRESULT>(0x80070057u), " -> 0x80070057 E_INVALIDARG"},
+                                         ResultCase{static_cast<HRESULT>(0x8000FFFFu), " -> 0x8000FFFF E_UNEXPECTED"},
+                                         ResultCase{static_cast<HRESULT>(0xC0041234u), " -> 0xC0041234"}));
+
+TEST(TraceLineTest, PutsTheAnswerBeforeTheResult)
+{
+    const DriverCall call{DriverInterface::Control, DriverMethod::GetRate, 5, {}, DriverValue{25.0}, E_FAIL};
+    EXPECT_EQ(call.Line(), "control.GetRate() = 25 -> 0x80004005 E_FAIL");
+    const DriverCall placeholder{DriverInterface::Encoder, DriverMethod::Unused, 4, {}, {}, E_NOTIMPL};
+    EXPECT_EQ(placeholder.Line(), "encoder.Unused4() -> 0x80004001 E_NOTIMPL");
+}
+
+// Where a virtual method sits in its interface's table, from its member
+// pointer: under the Itanium C++ ABI, which GCC and clang use on Linux and on
+// MinGW alike, a virtual member's pointer holds 1 plus its offset in bytes.
+template <class Member>
+std::ptrdiff_t SlotOf(Member member)
+{
+    static_assert(sizeof member == 2 * sizeof(std::ptrdiff_t), "a member function pointer of the Itanium ABI");
+    std::ptrdiff_t words[2];
+    std::memcpy(words, &member, sizeof words);
+    return (words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
+}
+
+struct SlotRow {
+    const char* name;
+    std::ptrdiff_t position;
+    std::ptrdiff_t inHeader;
+};
+
+#define TAMA_ROW(Interface, position, name) {#name, position, SlotOf(&Interface::name)},
+#define TAMA_CONTROL_ROW(position, name, parameters, arguments) TAMA_ROW(ICaptureCardControl, position, name)
+#define TAMA_CONTROL_UNUSED(position) TAMA_ROW(ICaptureCardControl, position, Unused##position)
+#define TAMA_ENCODER_ROW(position, name, parameters, arguments) TAMA_ROW(ICaptureCardEncoder, position, name)
+#define TAMA_ENCODER_UNUSED(position) TAMA_ROW(ICaptureCardEncoder, position, Unused##position)
+const std::vector<SlotRow> kControlRows = {TAMA_CONTROL_SLOTS(TAMA_CONTROL_ROW, TAMA_CONTROL_UNUSED)};
+const std::vector<SlotRow> kEncoderRows = {TAMA_ENCODER_SLOTS(TAMA_ENCODER_ROW, TAMA_ENCODER_UNUSED)};
+#undef TAMA_ENCODER_UNUSED
+#undef TAMA_ENCODER_ROW
+#undef TAMA_CONTROL_UNUSED
+#undef TAMA_CONTROL_ROW
+#undef TAMA_ROW
+
+TEST(DriverSlotsTest, EachRowIsAtItsPlaceInTheHeadersTable)
+{
+    ASSERT_EQ(SlotOf(&IUnknown::Release), 2) << "the slot reading itself";
+    for (const auto& [rows, last] : {std::make_pair(kControlRows, 37), std::make_pair(kEncoderRows, 14)}) {
+        EXPECT_EQ(rows.back().position, last);
+        for (const SlotRow& row : rows) {
+            EXPECT_EQ(row.inHeader, row.position) << row.name;
+        }
+    }
+}
+
+TEST(DriverSlotsTest, OutValuesAndNamesComeFromTheTable)
+{
+    EXPECT_EQ(DriverMethodNames(), "QueryInterface, SetRate, GetRate, SetFrameSize, SetParam2, GetParam2, SetParam1, "
+                                   "GetParam1, SetParam3, GetParam3, SetStandard, SetFullSizeRatio, ApplyFormat, "
+                                   "SetSubtype, GetStatus, SetQuality, SetEncoding, SetGopSize");
+    EXPECT_EQ(DriverOutMethodNames(), "QueryInterface, GetRate, GetParam2, GetParam1, GetParam3");
+    EXPECT_EQ(Info(DriverMethod::SetGopSize).via, DriverInterface::Encoder);
+    EXPECT_EQ(Info(DriverMethod::SetGopSize).position, 14);
+    EXPECT_EQ(Info(DriverMethod::GetStatus).position, 37);
+}
+
+} // namespace

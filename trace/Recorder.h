@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ComPtr.h"
+#include "DriverCall.h"
+
+#include <strmif.h>
+
+#include <memory>
+#include <vector>
+
+struct RecorderLog;
+
+// The one recorder of driver calls, for every card, simulated or real. It
+// makes stand-ins for a card's capture filter: a caller given a stand-in in
+// place of the filter reaches the card through it, and every call on the
+// card's two interfaces is recorded here once, in the order the calls were
+// made, with its arguments, the value its out-argument held as it returned
+// and the driver's result. Of the filter's own calls only the questions for
+// the card's interfaces are recorded; the rest are a filter graph's business
+// and go to the card unrecorded.
+//
+// A stand-in is one COM object with the filter's, the control's and the
+// encoder's faces and one identity. It holds on the card exactly the
+// references its callers hold on it, face for face, so the card's own count
+// still says what its callers hold; it deletes itself with its last
+// reference. A refused QueryInterface leaves null, and interfaces other than
+// the filter's own and the card's two are refused: handing out the card's own
+// would break that identity.
+//
+// Any thread may use the recorder and its stand-ins at any time.
+class Recorder {
+public:
+    Recorder();
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // A new stand-in for the card's filter, with the one reference the
+    // caller gets.
+    ComPtr<IBaseFilter> StandIn(IBaseFilter* card);
+
+    // The calls recorded since the last Take or Clear, in order.
+    std::vector<DriverCall> Calls() const;
+    std::vector<DriverCall> Take();
+    void Clear();
+
+    // The references that callers hold on the stand-ins it made.
+    ULONG Outstanding() const;
+
+private:
+    std::shared_ptr<RecorderLog> log_;
+};

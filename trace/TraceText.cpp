@@ -1,0 +1,158 @@
+#include "TraceText.h"
+
+#include "CardIdentifiers.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+
+namespace {
+
+// The common COM codes by name, for people who know them that way.
+struct NamedCode {
+    DWORD code;
+    const char* name;
+};
+constexpr NamedCode kNames[] = {
+    {0x00000000, "S_OK"},          {0x00000001, "S_FALSE"},       {0x80004001, "E_NOTIMPL"},
+    {0x80004002, "E_NOINTERFACE"}, {0x80004003, "E_POINTER"},     {0x80004004, "E_ABORT"},
+    {0x80004005, "E_FAIL"},        {0x8000FFFF, "E_UNEXPECTED"},  {0x80070005, "E_ACCESSDENIED"},
+    {0x80070006, "E_HANDLE"},      {0x8007000E, "E_OUTOFMEMORY"}, {0x80070057, "E_INVALIDARG"},
+};
+
+} // namespace
+
+std::string TraceText::Names()
+{
+    std::string names;
+    for (const auto& named : kNames) {
+        names += (names.empty() ? "" : ", ") + std::string(named.name);
+    }
+    return names;
+}
+
+std::string TraceText::Text(int value) { return std::to_string(value); }
+
+std::string TraceText::Text(DWORD value) { return std::to_string(value); }
+
+std::string TraceText::Text(double value)
+{
+    char text[32];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+    return std::string(text, end);
+}
+
+std::string TraceText::Text(const GUID& value)
+{
+    struct Named {
+        const GUID& guid;
+        const char* name;
+    };
+    static const Named names[] = {
+        {kCardRgb32, "MEDIASUBTYPE_RGB32"},
+        {kCardMp4s, "MEDIASUBTYPE_MP4S"},
+        {kCardControlIid, "ICaptureCardControl"},
+        {kCardEncoderIid, "ICaptureCardEncoder"},
+    };
+    for (const auto& named : names) {
+        if (named.guid == value) {
+            return named.name;
+        }
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned long>(value.Data1), value.Data2, value.Data3, value.Data4[0], value.Data4[1],
+                  value.Data4[2], value.Data4[3], value.Data4[4], value.Data4[5], value.Data4[6], value.Data4[7]);
+    return text;
+}
+
+std::string TraceText::Text(const DriverValue& value)
+{
+    return std::visit([](const auto& held) { return Text(held); }, value);
+}
+
+const char* TraceText::Name(HRESULT result)
+{
+    for (const NamedCode& named : kNames) {
+        if (named.code == static_cast<DWORD>(result)) {
+            return named.name;
+        }
+    }
+    return nullptr;
+}
+
+std::string TraceText::Result(HRESULT result)
+{
+    if (result == S_OK) {
+        return {};
+    }
+    const char* name = Name(result);
+    return " -> " + Code(result) + (name ? std::string(" ") + name : "");
+}
+
+std::string TraceText::Code(HRESULT result)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(static_cast<DWORD>(result)));
+    return text;
+}
+
+bool TraceText::SameName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+long long TraceText::ReadInteger(const std::string& text, long long lowest, long long highest)
+{
+    const int base = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? 16 : 10;
+    const char* digits = text.c_str() + (base == 16 ? 2 : 0);
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(digits, &end, base);
+    if (text.empty() || *digits == '\0' || *end != '\0' || errno == ERANGE || (base == 16 && *digits == '-')) {
+        throw TraceTextError('"' + text + "\" is not a number");
+    }
+    if (value < lowest || value > highest) {
+        throw TraceTextError(text + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) +
+                             ")");
+    }
+    return value;
+}
+
+double TraceText::ReadReal(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0') {
+        throw TraceTextError('"' + text + "\" is not a number");
+    }
+    if (!std::isfinite(value)) {
+        throw TraceTextError(text + " is not a finite number");
+    }
+    return value;
+}
+
+HRESULT TraceText::ReadResult(const std::string& text)
+{
+    for (const auto& named : kNames) {
+        if (SameName(text, named.name)) {
+            return static_cast<HRESULT>(named.code);
+        }
+    }
+    const long long value = ReadInteger(text, std::numeric_limits<std::int32_t>::min(), 0xFFFFFFFFLL);
+    return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+}
