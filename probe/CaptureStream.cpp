@@ -1,5 +1,6 @@
 #include "CaptureStream.h"
 
+#include "ComObject.h"
 #include "ProbeError.h"
 #include "TraceText.h"
 
@@ -7,7 +8,6 @@
 #include <qedit.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -70,35 +70,15 @@ ComPtr<IBaseFilter> Add(IGraphBuilder* graph, REFCLSID id, const wchar_t* name)
 } // namespace
 
 // What each sample told, as it passed the grabber.
-struct CaptureStream::Counter final : ISampleGrabberCB {
+struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
     struct Sample {
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
         bool sync;
     };
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            AddRef();
-            *object = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const long left = --references;
-        if (left == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(left);
-    }
+    Counter() : ComObject(IID_ISampleGrabberCB) {}
+
     HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override
     {
         Sample seen{0, 0, sample->IsSyncPoint() == S_OK};
@@ -117,7 +97,6 @@ struct CaptureStream::Counter final : ISampleGrabberCB {
         return std::exchange(samples, {});
     }
 
-    std::atomic<long> references{1};
     std::mutex lock;
     std::vector<Sample> samples;
 };

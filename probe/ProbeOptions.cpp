@@ -330,11 +330,13 @@ std::string ProbeOptions::Usage()
            "                           (default: the standard's, 25 or 29.97)\n"
            "  --sim-params A,B,C       the three device parameters (default: 0,0,0)\n"
            "  --sim-fail METHOD[=HR]   METHOD answers HR (default: E_FAIL, 0x80004005)\n"
-           "  --sim-silent METHOD      METHOD writes no out-value (QueryInterface, GetRate,\n"
-           "                           GetParam1, GetParam2 or GetParam3)\n"
+           "  --sim-silent METHOD      METHOD, one with an out-value, leaves it unwritten\n"
            "  --sim-without control|encoder   the filter does not offer that interface\n"
            "Methods, in any case: " +
            DriverMethodNames() +
+           ".\n"
+           "Of these, with an out-value: " +
+           DriverOutMethodNames() +
            ".\n"
            "Results are in decimal, in 0x hex, or by name, in any case: " +
            TraceText::Names() +

@@ -2,6 +2,7 @@
 // as two video capture devices the way capture drivers register, so that a
 // host reaches it through the system device enumerator and COM activation as
 // it reaches a real card.
+#include "ComObject.h"
 #include "SimClasses.h"
 #include "SimSettings.h"
 #include "SimulatedCard.h"
@@ -123,16 +124,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+        return QueryOneInterface<IClassFactory>(this, IID_IClassFactory, riid, object);
     }
     ULONG STDMETHODCALLTYPE AddRef() override
     {

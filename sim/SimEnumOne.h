@@ -3,38 +3,21 @@
 // (a reference taken, a type allocated), as the caller then owns it.
 #pragma once
 
+#include "ComObject.h"
+
 #include <dshow.h>
 
 #include <functional>
 #include <utility>
 
 template <class Interface, class Item>
-class SimEnumOne final : public Interface {
+class SimEnumOne final : public ComObject<Interface> {
 public:
-    SimEnumOne(const IID& iid, std::function<Item()> make, ULONG at = 0) : iid_(iid), make_(std::move(make)), at_(at) {}
+    SimEnumOne(const IID& iid, std::function<Item()> make, ULONG at = 0)
+        : ComObject<Interface>(iid), iid_(iid), make_(std::move(make)), at_(at)
+    {
+    }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
-    {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (riid == IID_IUnknown || riid == iid_) {
-            AddRef();
-            *object = static_cast<Interface*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Next(ULONG count, Item* items, ULONG* fetched) override
     {
         if (!items) {
@@ -75,9 +58,8 @@ public:
     }
 
 private:
-    ~SimEnumOne() = default;
+    ~SimEnumOne() override = default;
     const IID& iid_;
     std::function<Item()> make_;
     ULONG at_;
-    ULONG references_ = 1;
 };
