@@ -6,6 +6,7 @@
 #include "ProbeOptions.h"
 #include "ProbeReport.h"
 #include "SimClasses.h"
+#include "SimSettings.h"
 #include "TraceText.h"
 
 #ifdef _WIN32
@@ -79,8 +80,12 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
         ListedDevice device;
-        device.name = Narrow(Property(moniker.Get(), L"FriendlyName").c_str());
+        const std::wstring friendly = Property(moniker.Get(), L"FriendlyName");
+        device.name = Narrow(friendly.c_str());
         device.simulated = IsSimulatedClass(Property(moniker.Get(), L"CLSID"));
+        if (device.simulated) {
+            SimSettings::FromRegistry(friendly, device.refusedSettings);
+        }
         LPOLESTR path = nullptr;
         if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &path)) && path) {
             device.path = Narrow(path);
@@ -189,4 +194,13 @@ ChosenDevice ChooseDevice(const ProbeOptions& options)
     chosen.name = chosen.listed.name;
     chosen.picked = chosen.listed.filter;
     return chosen;
+}
+
+std::vector<std::string> SettingNotes(const ListedDevice& device)
+{
+    std::vector<std::string> notes;
+    for (const std::string& refused : device.refusedSettings) {
+        notes.push_back(ProbeReport::Quoted(device.name) + " does not take up its setting " + refused);
+    }
+    return notes;
 }

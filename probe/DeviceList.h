@@ -21,6 +21,9 @@ struct ListedDevice {
     bool control = false;       // its filter offers ICaptureCardControl
     bool encoder = false;       // and ICaptureCardEncoder
     bool simulated = false;     // a simulated card, in-process or registered from TamaroSimCard.dll
+    // A registered simulated card's settings that it does not take up, each
+    // with why ("Rate: ..."): notes for whoever uses or lists it.
+    std::vector<std::string> refusedSettings;
 
     // The card it fits: "3 Tamaro", "4 Tamaro Davuvuri" or "no Tamaro card".
     std::string Card() const;
@@ -51,3 +54,6 @@ struct ChosenDevice {
 // The first device of the name, which the host takes; or the one picked by
 // place or path, which must exist and work (ProbeError).
 ChosenDevice ChooseDevice(const ProbeOptions& options);
+
+// Notes on what the listed devices do not take up.
+std::vector<std::string> SettingNotes(const ListedDevice& device);

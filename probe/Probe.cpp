@@ -146,6 +146,9 @@ public:
         }
         deviceName_ = chosen.name;
         resolved_ = chosen.Line();
+        for (const std::string& note : SettingNotes(chosen.listed)) {
+            report_.Note(note);
+        }
         report_.Describe("device", chosen.Json());
 
         Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : plugin) +
@@ -368,7 +371,8 @@ private:
 } // namespace
 
 // Every device a host could find, one a line; natively, the simulated cards.
-void ListAll(const ProbeOptions& options, std::ostream& out)
+// What a listed card does not take up of its settings goes to err as notes.
+void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
 {
     const HostCom com;
 #ifndef _WIN32
@@ -376,17 +380,26 @@ void ListAll(const ProbeOptions& options, std::ostream& out)
     SimulatedDevice davuvuri(4, options.sim);
 #endif
     const std::vector<ListedDevice> devices = ListDevices();
+    std::vector<std::string> notes;
+    for (const ListedDevice& device : devices) {
+        const std::vector<std::string> said = SettingNotes(device);
+        notes.insert(notes.end(), said.begin(), said.end());
+    }
     if (options.format == ProbeOptions::Format::Json) {
         nlohmann::ordered_json listed = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < devices.size(); ++i) {
             listed.push_back(devices[i].Json(i));
         }
-        out << nlohmann::ordered_json{{"devices", listed}, {"exitStatus", 0}}.dump(2) << '\n';
-        return;
+        out << nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}}.dump(2) << '\n';
+    } else {
+        out << "# Video capture devices\n";
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            out << devices[i].Line(i) << '\n';
+        }
     }
-    out << "# Video capture devices\n";
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        out << devices[i].Line(i) << '\n';
+    out.flush();
+    for (const std::string& note : notes) {
+        err << "note: " << note << '\n';
     }
 }
 
@@ -429,7 +442,7 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
     int status = 0;
     try {
         if (options.listDevices) {
-            ListAll(options, out);
+            ListAll(options, out, err);
             return 0;
         }
         status = Run(options, report)() ? 3 : 0;

@@ -6,32 +6,6 @@
 
 namespace {
 
-const char* TypeName(unsigned long type)
-{
-    switch (type) {
-    case REG_NONE:
-        return "REG_NONE";
-    case REG_SZ:
-        return "REG_SZ";
-    case REG_EXPAND_SZ:
-        return "REG_EXPAND_SZ";
-    case REG_BINARY:
-        return "REG_BINARY";
-    case REG_DWORD:
-        return "REG_DWORD";
-    case REG_DWORD_BIG_ENDIAN:
-        return "REG_DWORD_BIG_ENDIAN";
-    case REG_LINK:
-        return "REG_LINK";
-    case REG_MULTI_SZ:
-        return "REG_MULTI_SZ";
-    case REG_QWORD:
-        return "REG_QWORD";
-    default:
-        return nullptr;
-    }
-}
-
 // Why a read gave the default, or nothing when it gave the value found.
 std::string Reason(const KCGenRegistryRead& read)
 {
@@ -45,7 +19,7 @@ std::string Reason(const KCGenRegistryRead& read)
     case KCGenRegistryRead::Found::OtherValue:
         break;
     }
-    const char* type = TypeName(read.type);
+    const char* type = TraceText::RegistryTypeName(read.type);
     return "a " + std::to_string(read.size) + "-byte " + (type ? type : "value of type " + std::to_string(read.type)) +
            ", not a 4-byte REG_DWORD";
 }

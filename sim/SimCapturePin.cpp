@@ -18,23 +18,40 @@ VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& type) { return reinterpret_cast<
 
 const GUID& Subtype(const SimFormat& format) { return format.mpeg4 ? kCardMp4s : kCardRgb32; }
 
-// Whether a type, as far as it is given, is the format's.
+// Whether a type's format block, when it has one, gives the format's size.
+bool SameSize(const AM_MEDIA_TYPE& type, const SimFormat& format)
+{
+    return type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER) && type.pbFormat &&
+           VideoInfo(type)->bmiHeader.biWidth == format.width &&
+           std::abs(VideoInfo(type)->bmiHeader.biHeight) == format.height;
+}
+
+// Whether a type, as far as it is given, is the format's: what Connect takes,
+// where GUID_NULL leaves a part open.
 bool Matches(const AM_MEDIA_TYPE& type, const SimFormat& format)
 {
     if ((type.majortype != GUID_NULL && type.majortype != MEDIATYPE_Video) ||
         (type.subtype != GUID_NULL && type.subtype != Subtype(format))) {
         return false;
     }
-    return type.formattype == GUID_NULL ||
-           (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER) && type.pbFormat &&
-            VideoInfo(type)->bmiHeader.biWidth == format.width &&
-            std::abs(VideoInfo(type)->bmiHeader.biHeight) == format.height);
+    return type.formattype == GUID_NULL || SameSize(type, format);
+}
+
+// Whether a whole type is the format's: major type, subtype, format type and
+// a format block of its size, at its rate where the type gives one.
+bool Is(const AM_MEDIA_TYPE& type, const SimFormat& format)
+{
+    if (type.majortype != MEDIATYPE_Video || type.subtype != Subtype(format) || !SameSize(type, format)) {
+        return false;
+    }
+    const REFERENCE_TIME interval = VideoInfo(type)->AvgTimePerFrame;
+    return interval == 0 || !format.Streams() || std::llabs(interval - std::llround(1e7 / format.rate)) <= 1;
 }
 
 } // namespace
 
-SimCapturePin::SimCapturePin(IBaseFilter& filter, std::function<SimFormat()> format)
-    : filter_(filter), format_(std::move(format))
+SimCapturePin::SimCapturePin(IBaseFilter& filter, SimFormatSource& card, std::recursive_mutex& lock)
+    : filter_(filter), card_(card), state_lock_(lock)
 {
 }
 
@@ -112,13 +129,14 @@ HRESULT SimCapturePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type)
     if (!receiver) {
         return E_POINTER;
     }
+    const Held held(state_lock_);
     if (peer_) {
         return VFW_E_ALREADY_CONNECTED;
     }
     if (state_ != State_Stopped) {
         return VFW_E_NOT_STOPPED;
     }
-    const SimFormat format = format_();
+    const SimFormat format = card_.Format();
     if (type && !Matches(*type, format)) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
@@ -184,6 +202,7 @@ void SimCapturePin::Drop()
 
 HRESULT SimCapturePin::Disconnect()
 {
+    const Held held(state_lock_);
     if (state_ != State_Stopped) {
         return VFW_E_NOT_STOPPED;
     }
@@ -199,6 +218,7 @@ HRESULT SimCapturePin::ConnectedTo(IPin** pin)
     if (!pin) {
         return E_POINTER;
     }
+    const Held held(state_lock_);
     *pin = ComPtr<IPin>(peer_).Detach();
     return *pin ? S_OK : VFW_E_NOT_CONNECTED;
 }
@@ -209,6 +229,7 @@ HRESULT SimCapturePin::ConnectionMediaType(AM_MEDIA_TYPE* type)
         return E_POINTER;
     }
     std::memset(type, 0, sizeof *type);
+    const Held held(state_lock_);
     if (!peer_) {
         return VFW_E_NOT_CONNECTED;
     }
@@ -251,12 +272,14 @@ HRESULT SimCapturePin::QueryId(LPWSTR* id)
     return S_OK;
 }
 
+// Only a whole type that the pin delivers, as a connected peer asks it to
+// take one.
 HRESULT SimCapturePin::QueryAccept(const AM_MEDIA_TYPE* type)
 {
     if (!type) {
         return E_POINTER;
     }
-    return Matches(*type, format_()) ? S_OK : S_FALSE;
+    return Is(*type, card_.Format()) ? S_OK : S_FALSE;
 }
 
 HRESULT SimCapturePin::EnumMediaTypes(IEnumMediaTypes** types)
@@ -264,7 +287,7 @@ HRESULT SimCapturePin::EnumMediaTypes(IEnumMediaTypes** types)
     if (!types) {
         return E_POINTER;
     }
-    const SimFormat format = format_();
+    const SimFormat format = card_.Format();
     *types = new SimEnumOne<IEnumMediaTypes, AM_MEDIA_TYPE*>(IID_IEnumMediaTypes, [format] {
         auto* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
         if (type) {
@@ -281,13 +304,20 @@ HRESULT SimCapturePin::BeginFlush() { return E_UNEXPECTED; }
 HRESULT SimCapturePin::EndFlush() { return E_UNEXPECTED; }
 HRESULT SimCapturePin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
 
-// The card's format is the driver's to set: the stream takes what it is.
+// One of the formats GetStreamCaps offers, which the card then delivers until
+// the driver's next ApplyFormat.
 HRESULT SimCapturePin::SetFormat(AM_MEDIA_TYPE* type)
 {
     if (!type) {
         return E_POINTER;
     }
-    return Matches(*type, format_()) ? S_OK : VFW_E_INVALIDMEDIATYPE;
+    const Held held(state_lock_);
+    for (const SimFormat& choice : card_.Choices()) {
+        if (Is(*type, choice)) {
+            return card_.Choose(choice);
+        }
+    }
+    return VFW_E_INVALIDMEDIATYPE;
 }
 
 HRESULT SimCapturePin::GetFormat(AM_MEDIA_TYPE** type)
@@ -299,7 +329,8 @@ HRESULT SimCapturePin::GetFormat(AM_MEDIA_TYPE** type)
     if (!format) {
         return E_OUTOFMEMORY;
     }
-    *format = MediaType(peer_ ? connected_ : format_());
+    const Held held(state_lock_);
+    *format = MediaType(peer_ ? connected_ : card_.Format());
     *type = format;
     return S_OK;
 }
@@ -309,7 +340,7 @@ HRESULT SimCapturePin::GetNumberOfCapabilities(int* count, int* size)
     if (!count || !size) {
         return E_POINTER;
     }
-    *count = 1;
+    *count = static_cast<int>(card_.Choices().size());
     *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
     return S_OK;
 }
@@ -319,10 +350,11 @@ HRESULT SimCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps
     if (!type || !caps) {
         return E_POINTER;
     }
-    if (index != 0) {
+    const std::vector<SimFormat> choices = card_.Choices();
+    if (index < 0 || static_cast<std::size_t>(index) >= choices.size()) {
         return S_FALSE;
     }
-    const SimFormat format = format_();
+    const SimFormat& format = choices[static_cast<std::size_t>(index)];
     VIDEO_STREAM_CONFIG_CAPS stream{};
     stream.guid = FORMAT_VideoInfo;
     stream.InputSize = stream.MinCroppingSize = stream.MaxCroppingSize = {format.width, format.height};
@@ -331,7 +363,13 @@ HRESULT SimCapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps
     const LONGLONG frame = format.Streams() ? std::llround(1e7 / format.rate) : 0;
     stream.MinFrameInterval = stream.MaxFrameInterval = frame;
     std::memcpy(caps, &stream, sizeof stream);
-    return GetFormat(type);
+    auto* offered = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+    if (!offered) {
+        return E_OUTOFMEMORY;
+    }
+    *offered = MediaType(format);
+    *type = offered;
+    return S_OK;
 }
 
 HRESULT SimCapturePin::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD) { return E_PROP_ID_UNSUPPORTED; }
@@ -410,8 +448,7 @@ HRESULT SimCapturePin::Pause()
         }
     }
     state_ = State_Paused;
-    // A live source has nothing to cue while paused.
-    return VFW_S_CANT_CUE;
+    return S_OK;
 }
 
 HRESULT SimCapturePin::Run(REFERENCE_TIME start, IReferenceClock* clock)
@@ -426,8 +463,14 @@ HRESULT SimCapturePin::Run(REFERENCE_TIME start, IReferenceClock* clock)
     state_ = State_Running;
     const SimFormat format = connected_;
     if (input_ && format.Streams()) {
+        // From the stream time the graph is at: the first frame after a
+        // pause follows the last one before it.
+        REFERENCE_TIME now = 0;
+        const std::int64_t streamTime = clock && SUCCEEDED(clock->GetTime(&now)) ? now - start : 0;
+        const std::uint64_t first = std::max(next_, format.FirstFrom(streamTime));
         stopping_ = false;
-        streaming_ = std::thread(&SimCapturePin::Deliver, this, format, start, ComPtr<IReferenceClock>::Share(clock));
+        streaming_ = std::thread(&SimCapturePin::Deliver, this, format, start, ComPtr<IReferenceClock>::Share(clock),
+                                 first);
     }
     return S_OK;
 }
@@ -439,6 +482,8 @@ HRESULT SimCapturePin::Stop()
         allocator_->Decommit();
     }
     state_ = State_Stopped;
+    // Stream time starts again at the next run.
+    next_ = 0;
     return S_OK;
 }
 
@@ -468,8 +513,9 @@ void SimCapturePin::StopDelivering()
 }
 
 // The streaming thread: frame n goes downstream when the clock reaches its
-// start, stamped from the start of the run.
-void SimCapturePin::Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IReferenceClock> clock)
+// start, stamped in stream time, from the first frame the run may deliver.
+void SimCapturePin::Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IReferenceClock> clock,
+                            std::uint64_t first)
 {
     // The graph's clock, or without one the machine's, in 100-nanosecond units.
     const auto now = [&] {
@@ -480,8 +526,9 @@ void SimCapturePin::Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IRefe
         using Ticks = std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10000000>>;
         return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
-    const REFERENCE_TIME base = clock ? start : now();
-    for (std::uint64_t n = 0;; ++n) {
+    // Without a clock, the run's stream time starts where the frames go on.
+    const REFERENCE_TIME base = clock ? start : now() - format.Start(first);
+    for (std::uint64_t n = first; format.Stamped(n); ++n) {
         const REFERENCE_TIME due = base + format.Start(n);
         for (;;) {
             const REFERENCE_TIME time = now();
@@ -508,12 +555,17 @@ void SimCapturePin::Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IRefe
         REFERENCE_TIME begins = format.Start(n);
         REFERENCE_TIME ends = format.Start(n + 1);
         sample->SetTime(&begins, &ends);
-        LONGLONG first = static_cast<LONGLONG>(n);
-        LONGLONG next = first + 1;
-        sample->SetMediaTime(&first, &next);
+        LONGLONG number = static_cast<LONGLONG>(n);
+        LONGLONG after = number + 1;
+        sample->SetMediaTime(&number, &after);
         sample->SetSyncPoint(format.SyncPoint(n) ? TRUE : FALSE);
-        sample->SetDiscontinuity(n == 0 ? TRUE : FALSE);
-        if (input_->Receive(sample.Get()) != S_OK) {
+        sample->SetDiscontinuity(n == first ? TRUE : FALSE);
+        const HRESULT received = input_->Receive(sample.Get());
+        {
+            const std::lock_guard<std::mutex> held(lock_);
+            next_ = n + 1;
+        }
+        if (received != S_OK) {
             return;
         }
     }

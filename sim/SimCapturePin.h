@@ -1,13 +1,16 @@
-// The simulated card's capture pin: the one output pin of its filter. It
-// offers the card's current format (SimFormat.h) as its only media type,
-// connects to a downstream input pin and agrees an allocator with it, answers
-// IAMStreamConfig with that format, and while the filter runs delivers the
-// frames on a streaming thread of its own, stamped with stream times.
+// The simulated card's capture pin: the one output pin of its filter, as a
+// live capture source's is. It offers the card's current format (SimFormat.h)
+// as its media type, connects to a downstream input pin and agrees an
+// allocator with it, offers through IAMStreamConfig every format the card can
+// deliver under its standard and output and lets a program choose one, and
+// while the filter runs delivers the frames on a streaming thread of its own,
+// stamped with stream times.
 //
-// The pin is part of the card: its references are the filter's. A format
-// change from ApplyFormat reaches it through Change: refused while the graph
-// is not stopped, and with a connection made again with the new type when
-// the downstream pin accepts it.
+// The pin is part of the card: its references are the filter's, and its
+// state is kept under the card's lock. A format change, the driver's at
+// ApplyFormat or a program's through SetFormat, reaches it through Change:
+// refused while the graph is not stopped, and with a connection made again
+// with the new type when the downstream pin accepts it.
 #pragma once
 
 #include "ComPtr.h"
@@ -17,20 +20,21 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <thread>
 
 class SimCapturePin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
 public:
-    // filter: the owner, whose references the pin's are; format: the card's
-    // format as it stands.
-    SimCapturePin(IBaseFilter& filter, std::function<SimFormat()> format);
+    // filter: the owner, whose references the pin's are; card: what it
+    // delivers and may deliver; lock: the card's, which the pin's state is
+    // kept under.
+    SimCapturePin(IBaseFilter& filter, SimFormatSource& card, std::recursive_mutex& lock);
     ~SimCapturePin();
     SimCapturePin(const SimCapturePin&) = delete;
     SimCapturePin& operator=(const SimCapturePin&) = delete;
 
-    // The filter's state changes.
+    // The filter's state changes, under the card's lock. Each is S_OK, as a
+    // live source's are; it is GetState that says a paused one cannot cue.
     HRESULT Pause();
     HRESULT Run(REFERENCE_TIME start, IReferenceClock* clock);
     HRESULT Stop();
@@ -80,14 +84,20 @@ public:
     static void FreeMediaType(AM_MEDIA_TYPE& type);
 
 private:
+    using Held = std::lock_guard<std::recursive_mutex>;
+
     HRESULT ConnectWith(IPin* receiver, const SimFormat& format);
     void Drop();
-    void Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IReferenceClock> clock);
+    void Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IReferenceClock> clock, std::uint64_t first);
     void StopDelivering();
 
     IBaseFilter& filter_;
-    std::function<SimFormat()> format_;
+    SimFormatSource& card_;
+    std::recursive_mutex& state_lock_;
     FILTER_STATE state_ = State_Stopped;
+    // The first frame a run may deliver: none before the last one delivered
+    // since the graph stopped, so that time never goes back.
+    std::uint64_t next_ = 0;
 
     // The connection: the peer, its input, the allocator agreed, the format.
     ComPtr<IPin> peer_;
@@ -95,7 +105,7 @@ private:
     ComPtr<IMemAllocator> allocator_;
     SimFormat connected_;
 
-    std::mutex lock_;
+    std::mutex lock_; // the streaming thread's, for stopping it
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread streaming_;

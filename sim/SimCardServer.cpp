@@ -6,7 +6,6 @@
 #include "SimClasses.h"
 #include "SimSettings.h"
 #include "SimulatedCard.h"
-#include "TraceText.h"
 
 #include <dshow.h>
 
@@ -27,9 +26,6 @@ const Device kDevices[] = {
     {kSimDavuvuriClass, L"Simulated Tamaro Davuvuri", true},
 };
 
-// Where a user tells a registered card how to answer, per friendly name.
-constexpr const wchar_t* kSettingsKey = L"Software\\Tamaro Simulated Card\\";
-
 HMODULE module = nullptr;
 std::atomic<long> objects{0};
 std::atomic<long> locks{0};
@@ -43,78 +39,15 @@ std::wstring GuidText(const GUID& guid)
     return text;
 }
 
-std::wstring ReadString(HKEY key, const wchar_t* name)
-{
-    wchar_t value[256];
-    DWORD size = sizeof value;
-    DWORD type = REG_NONE;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
-        type != REG_SZ) {
-        return {};
-    }
-    value[std::min<std::size_t>(size / sizeof(wchar_t), 255)] = L'\0';
-    return value;
-}
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
-// Each word of a space-separated list, read by the reader; a word it cannot
-// take is left out.
-void Words(const std::wstring& list, SimSettings& settings, void (SimSettings::*read)(const std::string&))
-{
-    std::size_t start = 0;
-    while (start < list.size()) {
-        const std::size_t end = std::min(list.find(L' ', start), list.size());
-        if (end > start) {
-            try {
-                (settings.*read)(Narrow(list.substr(start, end - start)));
-            } catch (const TraceTextError&) {
-            }
-        }
-        start = end + 1;
-    }
-}
-
-// What the user set for the device; anything absent or unreadable keeps the
-// simulated card's own answer.
+// What the user set for the device; what the reader cannot take up keeps the
+// simulated card's own answer, and the probe says so.
 void Configure(SimulatedCard& card, const Device& device)
 {
     if (!device.encoder) {
         card.Withhold(DriverInterface::Encoder);
     }
-    SimSettings settings;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kSettingsKey) + device.name).c_str(), 0, KEY_QUERY_VALUE,
-                      &key) == ERROR_SUCCESS) {
-        DWORD value = 0;
-        DWORD size = sizeof value;
-        DWORD type = REG_NONE;
-        if (RegQueryValueExW(key, L"Status", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                ERROR_SUCCESS &&
-            type == REG_DWORD) {
-            settings.status = static_cast<HRESULT>(value);
-        }
-        const wchar_t* params[] = {L"Param1", L"Param2", L"Param3"};
-        for (std::size_t i = 0; i < 3; ++i) {
-            size = sizeof value;
-            if (RegQueryValueExW(key, params[i], nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
-                    ERROR_SUCCESS &&
-                type == REG_DWORD) {
-                settings.params[i] = static_cast<int>(value);
-            }
-        }
-        if (const std::wstring rate = ReadString(key, L"Rate"); !rate.empty()) {
-            try {
-                settings.ReadRate(Narrow(rate));
-            } catch (const TraceTextError&) {
-            }
-        }
-        Words(ReadString(key, L"Fail"), settings, &SimSettings::ReadFailure);
-        Words(ReadString(key, L"Silent"), settings, &SimSettings::ReadSilent);
-        Words(ReadString(key, L"Without"), settings, &SimSettings::ReadWithout);
-        RegCloseKey(key);
-    }
-    settings.ApplyTo(card);
+    std::vector<std::string> problems;
+    SimSettings::FromRegistry(device.name, problems).ApplyTo(card);
 }
 
 // One per device; it lives as long as the module.
@@ -148,7 +81,12 @@ public:
         }
         auto* card = new SimulatedCard;
         Configure(*card, device_);
-        const HRESULT found = card->Filter()->QueryInterface(riid, object);
+        HRESULT found = card->Filter()->QueryInterface(riid, object);
+        // Never S_OK with nothing: a card told to answer so would take down
+        // every program that lists devices.
+        if (SUCCEEDED(found) && !*object) {
+            found = E_NOINTERFACE;
+        }
         if (FAILED(found)) {
             *object = nullptr;
             delete card;

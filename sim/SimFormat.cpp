@@ -47,7 +47,39 @@ SimFormat SimFormatSettings::Format(double rate) const
     return {size.width, size.height, mpeg4, rate, gopSize, std::min<DWORD>(quality, 100)};
 }
 
-bool SimFormat::Streams() const { return std::isfinite(rate) && rate > 0 && 1e7 / rate >= 1; }
+std::vector<SimFormat> SimFormatSettings::Choices(double rate) const
+{
+    std::vector<SimFormat> choices;
+    for (int choice = 0; choice < 4; ++choice) {
+        SimFormatSettings chosen = *this;
+        chosen.mode = choice;
+        choices.push_back(chosen.Format(rate));
+    }
+    return choices;
+}
+
+// A frame lasts at least 100 ns.
+bool SimFormat::Streams() const { return std::isfinite(rate) && rate > 0 && 1e7 / rate >= 1 && Stamped(0); }
+
+// Stamps end at 2^62 units of stream time, over 14,000 years, well inside a
+// REFERENCE_TIME, whatever a graph adds to them.
+bool SimFormat::Stamped(std::uint64_t frame) const { return static_cast<double>(frame + 1) * 1e7 / rate < 0x1p62; }
+
+std::uint64_t SimFormat::FirstFrom(std::int64_t streamTime) const
+{
+    if (streamTime <= 0) {
+        return 0;
+    }
+    auto frame = static_cast<std::uint64_t>(std::ceil(static_cast<double>(streamTime) * rate / 1e7));
+    // Rounding of the stamps decides, not of the division.
+    while (frame > 0 && Start(frame - 1) >= streamTime) {
+        --frame;
+    }
+    while (Start(frame) < streamTime) {
+        ++frame;
+    }
+    return frame;
+}
 
 std::int64_t SimFormat::Start(std::uint64_t frame) const
 {

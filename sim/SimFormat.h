@@ -17,7 +17,9 @@
 // Rate: the card's rate as ApplyFormat finds it, which is what GetRate
 // reports: the standard's (25 under index 0, 29.97 under index 1) from
 // SetStandard on where the card follows its standard, and what SetRate set
-// after that. A rate that is not a positive, finite number stops the frames.
+// after that. A rate that is not a positive, finite number stops the frames,
+// and so does one too fast for a frame to last 100 ns or too slow for its
+// time stamps to fit a REFERENCE_TIME (below about 1e-12 frames a second).
 //
 // Output: RGB32 frames, bottom-up, with a test pattern of eight colour bars
 // that moves 4 pixels a frame; or, after SetSubtype(MEDIASUBTYPE_MP4S),
@@ -27,18 +29,27 @@
 // sync point. Their payload is a VOP start code and filler, not a decodable
 // picture.
 //
-// Time stamps: frame n starts at n x 10^7 / rate in 100-nanosecond units,
-// rounded to the nearest, and ends where frame n + 1 starts.
+// Time stamps: frame n starts at n x 10^7 / rate in 100-nanosecond units of
+// stream time, rounded to the nearest, and ends where frame n + 1 starts. A
+// run delivers from the first frame that starts at or after the stream time
+// it begins at, and never one before the last it delivered since the graph
+// stopped, so the times go on across a pause and never go back.
 //
-// A change takes effect at ApplyFormat, as a card's would: until then the
-// card delivers what the last ApplyFormat took up. It starts at index 1,
-// mode 0, RGB32: 704 x 480 frames at the rate it has.
+// Which format it delivers: a change of the driver's takes effect at
+// ApplyFormat, as a card's would: until then the card delivers what the last
+// ApplyFormat took up. Between two ApplyFormats a program may choose, through
+// the capture pin's IAMStreamConfig, another of the choices the card offers
+// under the standard and output it has: the sizes of modes 0 to 3 at its
+// rate; that choice holds until the next ApplyFormat, which takes up the
+// driver's calls again. The card starts at index 1, mode 0, RGB32: 704 x 480
+// frames at the rate it has.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct SimFormat {
     int width = 704;
@@ -50,6 +61,10 @@ struct SimFormat {
 
     // Whether frames come at all.
     bool Streams() const;
+    // Whether frame n's start and stop fit in stream time.
+    bool Stamped(std::uint64_t frame) const;
+    // The first frame that starts at or after the stream time.
+    std::uint64_t FirstFrom(std::int64_t streamTime) const;
     // Frame n's start, in 100-nanosecond units from the stream's start.
     std::int64_t Start(std::uint64_t frame) const;
     bool SyncPoint(std::uint64_t frame) const;
@@ -80,4 +95,22 @@ struct SimFormatSettings {
     // The standard's own rate, which SetStandard gives a card that follows it.
     static double StandardRate(int index);
     SimFormat Format(double rate) const;
+    // What a program may choose instead: modes 0 to 3 under the standard, in
+    // that order, with the output, GOP length and quality as set.
+    std::vector<SimFormat> Choices(double rate) const;
+};
+
+// What a capture pin asks of the card it is part of.
+class SimFormatSource {
+public:
+    // What the card delivers now.
+    virtual SimFormat Format() const = 0;
+    // What a program may choose instead (SimFormatSettings::Choices).
+    virtual std::vector<SimFormat> Choices() const = 0;
+    // The card delivers the format from now on; or the failure of the pin,
+    // which could not carry it, and the card delivers what it did.
+    virtual HRESULT Choose(const SimFormat& format) = 0;
+
+protected:
+    ~SimFormatSource() = default;
 };

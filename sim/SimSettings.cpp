@@ -52,6 +52,13 @@ void SimSettings::ReadFailure(const std::string& text)
 
 void SimSettings::ReadSilent(const std::string& text)
 {
+    // IUnknown's cannot be silenced: a card that says S_OK must hand out what
+    // it was asked for, and counts are not out-values.
+    for (const DriverMethod unknown : {DriverMethod::QueryInterface, DriverMethod::AddRef, DriverMethod::Release}) {
+        if (TraceText::SameName(text, Info(unknown).name)) {
+            throw TraceTextError(text + " cannot be silenced; one of " + DriverOutMethodNames());
+        }
+    }
     const DriverMethod method = Method(text);
     if (!Info(method).writesOut) {
         throw TraceTextError(text + " writes no value; one of " + DriverOutMethodNames());

@@ -42,4 +42,17 @@ struct SimSettings {
     // Gives the card these answers, over what it had. A card given a rate
     // keeps it; else it follows its standard's.
     void ApplyTo(SimulatedCard& card) const;
+
+#ifdef _WIN32
+    // Where a user tells a registered card how to answer, a key per friendly
+    // name, below HKEY_CURRENT_USER.
+    static constexpr const wchar_t* kRegistryKey = L"Software\\Tamaro Simulated Card\\";
+
+    // A registered card's settings, from its key: Status and Param1 to
+    // Param3 as DWORDs or text, Rate as text, Fail, Silent and Without as
+    // words separated by white space, each read as the probe's options are.
+    // What it cannot take up is left out and said in problems, one line each
+    // ("Rate: \"25fps\" is not a number").
+    static SimSettings FromRegistry(const std::wstring& deviceName, std::vector<std::string>& problems);
+#endif
 };

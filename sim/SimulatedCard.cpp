@@ -18,16 +18,62 @@ std::size_t IndexOf(DriverMethod method) { return static_cast<std::size_t>(metho
 
 SimulatedCard::SimulatedCard() = default;
 
-void SimulatedCard::SetResult(DriverMethod method, HRESULT result) { results_[IndexOf(method)] = result; }
+void SimulatedCard::SetResult(DriverMethod method, HRESULT result)
+{
+    const Held held(lock_);
+    results_[IndexOf(method)] = result;
+}
 
-void SimulatedCard::Silence(DriverMethod method, bool silent) { silent_[IndexOf(method)] = silent; }
+void SimulatedCard::Silence(DriverMethod method, bool silent)
+{
+    const Held held(lock_);
+    silent_[IndexOf(method)] = silent;
+}
 
 void SimulatedCard::Withhold(DriverInterface which, bool withheld)
 {
+    const Held held(lock_);
     (which == DriverInterface::Control ? withholdControl_ : withholdEncoder_) = withheld;
 }
 
-void SimulatedCard::ScribbleOnRefusal(bool scribble) { scribble_ = scribble; }
+void SimulatedCard::ScribbleOnRefusal(bool scribble)
+{
+    const Held held(lock_);
+    scribble_ = scribble;
+}
+
+SimFormat SimulatedCard::Format() const
+{
+    const Held held(lock_);
+    return applied_ ? *applied_ : SimFormatSettings{}.Format(rate);
+}
+
+std::vector<SimFormat> SimulatedCard::Choices() const
+{
+    const Held held(lock_);
+    return taken_.Choices(Format().rate);
+}
+
+HRESULT SimulatedCard::Choose(const SimFormat& format)
+{
+    const Held held(lock_);
+    return TakeUp(format);
+}
+
+HRESULT SimulatedCard::TakeUp(const SimFormat& format)
+{
+    [[maybe_unused]] const std::optional<SimFormat> before = applied_;
+    applied_ = format;
+#ifdef _WIN32
+    // A connected pin carries the new format, or the card keeps the old.
+    const HRESULT changed = pin_.Change(format);
+    if (FAILED(changed)) {
+        applied_ = before;
+        return changed;
+    }
+#endif
+    return S_OK;
+}
 
 template <class T>
 HRESULT SimulatedCard::Get(DriverMethod method, T* out, const T& value)
@@ -52,6 +98,7 @@ HRESULT SimulatedCard::SetParam(DriverMethod method, int index, int value)
 
 HRESULT SimulatedCard::Query(REFIID riid, void** object)
 {
+    const Held held(lock_);
     HRESULT result = Answer(DriverMethod::QueryInterface);
     IUnknown* found = nullptr;
     if (SUCCEEDED(result)) {
@@ -65,6 +112,10 @@ HRESULT SimulatedCard::Query(REFIID riid, void** object)
             found = &control_;
         } else if (riid == kCardEncoderIid && !withholdEncoder_) {
             found = &encoder_;
+#ifdef _WIN32
+        } else if (riid == IID_IAMFilterMiscFlags) {
+            found = &misc_;
+#endif
         } else {
             result = E_NOINTERFACE;
         }
@@ -100,6 +151,7 @@ ULONG SimulatedCard::Release()
 
 HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
 {
+    const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetRate);
     if (SUCCEEDED(result)) {
         card.rate = framesPerSecond;
@@ -109,11 +161,13 @@ HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
 
 HRESULT SimulatedCard::ControlPart::GetRate(double* framesPerSecond)
 {
+    const Held held(card.lock_);
     return card.Get(DriverMethod::GetRate, framesPerSecond, card.rate);
 }
 
 HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height)
 {
+    const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetFrameSize);
     if (SUCCEEDED(result)) {
         card.settings_.mode = mode;
@@ -123,25 +177,41 @@ HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height
     return result;
 }
 
-HRESULT SimulatedCard::ControlPart::SetParam1(int value) { return card.SetParam(DriverMethod::SetParam1, 0, value); }
-HRESULT SimulatedCard::ControlPart::SetParam2(int value) { return card.SetParam(DriverMethod::SetParam2, 1, value); }
-HRESULT SimulatedCard::ControlPart::SetParam3(int value) { return card.SetParam(DriverMethod::SetParam3, 2, value); }
+HRESULT SimulatedCard::ControlPart::SetParam1(int value)
+{
+    const Held held(card.lock_);
+    return card.SetParam(DriverMethod::SetParam1, 0, value);
+}
+HRESULT SimulatedCard::ControlPart::SetParam2(int value)
+{
+    const Held held(card.lock_);
+    return card.SetParam(DriverMethod::SetParam2, 1, value);
+}
+HRESULT SimulatedCard::ControlPart::SetParam3(int value)
+{
+    const Held held(card.lock_);
+    return card.SetParam(DriverMethod::SetParam3, 2, value);
+}
 
 HRESULT SimulatedCard::ControlPart::GetParam1(int* value)
 {
+    const Held held(card.lock_);
     return card.Get(DriverMethod::GetParam1, value, card.params[0]);
 }
 HRESULT SimulatedCard::ControlPart::GetParam2(int* value)
 {
+    const Held held(card.lock_);
     return card.Get(DriverMethod::GetParam2, value, card.params[1]);
 }
 HRESULT SimulatedCard::ControlPart::GetParam3(int* value)
 {
+    const Held held(card.lock_);
     return card.Get(DriverMethod::GetParam3, value, card.params[2]);
 }
 
 HRESULT SimulatedCard::ControlPart::SetStandard(int index, int)
 {
+    const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetStandard);
     if (SUCCEEDED(result)) {
         card.settings_.standardIndex = index;
@@ -152,28 +222,29 @@ HRESULT SimulatedCard::ControlPart::SetStandard(int index, int)
     return result;
 }
 
-HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int, int) { return card.Answer(DriverMethod::SetFullSizeRatio); }
+HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int, int)
+{
+    const Held held(card.lock_);
+    return card.Answer(DriverMethod::SetFullSizeRatio);
+}
 
 HRESULT SimulatedCard::ControlPart::ApplyFormat(int, int)
 {
+    const Held held(card.lock_);
     HRESULT result = card.Answer(DriverMethod::ApplyFormat);
     if (SUCCEEDED(result)) {
-        [[maybe_unused]] const std::optional<SimFormat> before = card.applied_;
-        card.applied_ = card.settings_.Format(card.rate);
-#ifdef _WIN32
-        // A connected pin carries the new format, or the card keeps the old.
-        const HRESULT changed = card.pin_.Change(*card.applied_);
-        if (FAILED(changed)) {
-            card.applied_ = before;
-            result = changed;
+        const HRESULT taken = card.TakeUp(card.settings_.Format(card.rate));
+        if (FAILED(taken)) {
+            return taken;
         }
-#endif
+        card.taken_ = card.settings_;
     }
     return result;
 }
 
 HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
 {
+    const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetSubtype);
     if (SUCCEEDED(result)) {
         card.settings_.mpeg4 = subtype == kCardMp4s;
@@ -181,10 +252,15 @@ HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
     return result;
 }
 
-HRESULT SimulatedCard::ControlPart::GetStatus() { return card.Answer(DriverMethod::GetStatus); }
+HRESULT SimulatedCard::ControlPart::GetStatus()
+{
+    const Held held(card.lock_);
+    return card.Answer(DriverMethod::GetStatus);
+}
 
 HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality)
 {
+    const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetQuality);
     if (SUCCEEDED(result)) {
         card.settings_.quality = quality;
@@ -192,10 +268,15 @@ HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality)
     return result;
 }
 
-HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD) { return card.Answer(DriverMethod::SetEncoding); }
+HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD)
+{
+    const Held held(card.lock_);
+    return card.Answer(DriverMethod::SetEncoding);
+}
 
 HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
 {
+    const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetGopSize);
     if (SUCCEEDED(result)) {
         card.settings_.gopSize = frames;
@@ -213,14 +294,27 @@ HRESULT SimulatedCard::FilterPart::GetClassID(CLSID* id)
     return S_OK;
 }
 
-HRESULT SimulatedCard::FilterPart::Stop() { return card.pin_.Stop(); }
+HRESULT SimulatedCard::FilterPart::Stop()
+{
+    const Held held(card.lock_);
+    return card.pin_.Stop();
+}
 
-HRESULT SimulatedCard::FilterPart::Pause() { return card.pin_.Pause(); }
+HRESULT SimulatedCard::FilterPart::Pause()
+{
+    const Held held(card.lock_);
+    return card.pin_.Pause();
+}
 
-HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME start) { return card.pin_.Run(start, clock.Get()); }
+HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME start)
+{
+    const Held held(card.lock_);
+    return card.pin_.Run(start, clock.Get());
+}
 
 HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
 {
+    const Held held(card.lock_);
     if (!current) {
         return E_POINTER;
     }
@@ -231,12 +325,14 @@ HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
 
 HRESULT SimulatedCard::FilterPart::SetSyncSource(IReferenceClock* reference)
 {
+    const Held held(card.lock_);
     clock = ComPtr<IReferenceClock>::Share(reference);
     return S_OK;
 }
 
 HRESULT SimulatedCard::FilterPart::GetSyncSource(IReferenceClock** reference)
 {
+    const Held held(card.lock_);
     if (!reference) {
         return E_POINTER;
     }
@@ -246,6 +342,7 @@ HRESULT SimulatedCard::FilterPart::GetSyncSource(IReferenceClock** reference)
 
 HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
 {
+    const Held held(card.lock_);
     if (!pins) {
         return E_POINTER;
     }
@@ -256,6 +353,7 @@ HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
 
 HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR id, IPin** pin)
 {
+    const Held held(card.lock_);
     if (!id || !pin) {
         return E_POINTER;
     }
@@ -273,6 +371,7 @@ HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR id, IPin** pin)
 
 HRESULT SimulatedCard::FilterPart::QueryFilterInfo(FILTER_INFO* info)
 {
+    const Held held(card.lock_);
     if (!info) {
         return E_POINTER;
     }
@@ -288,6 +387,7 @@ HRESULT SimulatedCard::FilterPart::QueryFilterInfo(FILTER_INFO* info)
 
 HRESULT SimulatedCard::FilterPart::JoinFilterGraph(IFilterGraph* joined, LPCWSTR joinedName)
 {
+    const Held held(card.lock_);
     graph = joined;
     name = joinedName ? joinedName : L"";
     return S_OK;

@@ -15,8 +15,10 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A Tamaro or Davuvuri card as its driver presents it: one COM object with the
 // capture filter, the control interface and the encoder interface. It answers
@@ -27,8 +29,11 @@
 // with it.
 //
 // The object lives as long as its owner keeps it, whatever its reference
-// count; References() tells what callers still hold.
-class SimulatedCard {
+// count; References() tells what callers still hold. Any thread may call its
+// interfaces at any time, as its registration promises: its state is kept
+// under one lock, which the capture pin shares. Its public members are for
+// the thread that sets the card up, before it is shared.
+class SimulatedCard final : private SimFormatSource {
 public:
     SimulatedCard();
     SimulatedCard(const SimulatedCard&) = delete;
@@ -57,9 +62,12 @@ public:
     // (SimFormat.h); off, it keeps the rate it is given until SetRate.
     bool followsStandard = false;
 
-    // What it delivers, as the last ApplyFormat took the driver's calls up;
-    // before the first, its starting format at the rate it now has.
-    SimFormat Format() const { return applied_ ? *applied_ : SimFormatSettings{}.Format(rate); }
+    // What it delivers, as the last ApplyFormat took the driver's calls up
+    // or a program chose since (SimFormat.h); before either, its starting
+    // format at the rate it now has.
+    SimFormat Format() const override;
+    // What a program may choose instead, under its standard and output.
+    std::vector<SimFormat> Choices() const override;
 
     ULONG References() const { return references_; }
 
@@ -72,7 +80,11 @@ public:
     }
 #ifdef _WIN32
     // The graph the filter has joined, if any.
-    IFilterGraph* Graph() const { return filter_.graph; }
+    IFilterGraph* Graph() const
+    {
+        const std::lock_guard<std::recursive_mutex> held(lock_);
+        return filter_.graph;
+    }
     // Its filter's one pin, which delivers the frames; borrowed.
     SimCapturePin* Pin() { return &pin_; }
 #endif
@@ -120,27 +132,43 @@ private:
         TAMA_ENCODER_SLOTS(TAMA_SIM_SLOT, TAMA_SIM_UNUSED)
     };
 
+#ifdef _WIN32
+    // A source filter says so, for a graph and programs that ask.
+    struct MiscFlagsPart final : Part<IAMFilterMiscFlags> {
+        using Part::Part;
+        ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+    };
+#endif
+
 #undef TAMA_SIM_UNUSED
 #undef TAMA_SIM_FILTER_SLOT
 #undef TAMA_SIM_SLOT
 
+    using Held = std::lock_guard<std::recursive_mutex>;
+
     HRESULT Query(REFIID riid, void** object);
     ULONG AddRef();
     ULONG Release();
+    HRESULT Choose(const SimFormat& format) override;
+    // The card takes the format up: its pin carries it, or it keeps the one before.
+    HRESULT TakeUp(const SimFormat& format);
     HRESULT Answer(DriverMethod method) const { return results_[static_cast<std::size_t>(method)]; }
     template <class T>
     HRESULT Get(DriverMethod method, T* out, const T& value);
     HRESULT SetParam(DriverMethod method, int index, int value);
     bool Silent(DriverMethod method) const { return silent_[static_cast<std::size_t>(method)]; }
 
+    mutable std::recursive_mutex lock_;
     FilterPart filter_{*this};
     ControlPart control_{*this};
     EncoderPart encoder_{*this};
 #ifdef _WIN32
-    SimCapturePin pin_{filter_, [this] { return Format(); }};
+    MiscFlagsPart misc_{*this};
+    SimCapturePin pin_{filter_, *this, lock_};
 #endif
 
-    SimFormatSettings settings_;
+    SimFormatSettings settings_;               // as the driver's calls set them
+    SimFormatSettings taken_;                  // as the last ApplyFormat took them up
     std::optional<SimFormat> applied_;
 
     std::array<HRESULT, kDriverMethodCount> results_{};

@@ -239,7 +239,7 @@ TEST(DriverSlotsTest, OutValuesAndNamesComeFromTheTable)
     EXPECT_EQ(DriverMethodNames(), "QueryInterface, SetRate, GetRate, SetFrameSize, SetParam2, GetParam2, SetParam1, "
                                    "GetParam1, SetParam3, GetParam3, SetStandard, SetFullSizeRatio, ApplyFormat, "
                                    "SetSubtype, GetStatus, SetQuality, SetEncoding, SetGopSize");
-    EXPECT_EQ(DriverOutMethodNames(), "QueryInterface, GetRate, GetParam2, GetParam1, GetParam3");
+    EXPECT_EQ(DriverOutMethodNames(), "GetRate, GetParam2, GetParam1, GetParam3");
     EXPECT_EQ(Info(DriverMethod::SetGopSize).via, DriverInterface::Encoder);
     EXPECT_EQ(Info(DriverMethod::SetGopSize).position, 14);
     EXPECT_EQ(Info(DriverMethod::GetStatus).position, 37);

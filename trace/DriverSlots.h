@@ -101,7 +101,7 @@ struct DriverMethodInfo {
     const char* name;
     DriverInterface via; // Filter for IUnknown's, which every face has
     int position;        // in its interface's method table
-    bool writesOut;      // it has an out-value a card can leave unwritten
+    bool writesOut;      // it has an out-value that a card can leave unwritten
     bool settable;       // a simulated card can be told how to answer it
 };
 
@@ -136,7 +136,7 @@ static_assert(CountsUpFromThree(kEncoderPositions), "ICaptureCardEncoder's rows 
 } // namespace driver_slots
 
 inline constexpr DriverMethodInfo kDriverMethods[kDriverMethodCount] = {
-    {"QueryInterface", DriverInterface::Filter, 0, true, true},
+    {"QueryInterface", DriverInterface::Filter, 0, false, true},
     {"AddRef", DriverInterface::Filter, 1, false, false},
     {"Release", DriverInterface::Filter, 2, false, false},
 #define TAMA_DRIVER_CONTROL_INFO(position, name, parameters, arguments)                                                \

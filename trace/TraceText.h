@@ -35,6 +35,9 @@ public:
     // The common codes' names, in one line: "S_OK, S_FALSE, E_NOTIMPL, ...".
     static std::string Names();
 
+    // A registry value type's name ("REG_SZ"), or null.
+    static const char* RegistryTypeName(unsigned long type);
+
     // Whether two names are the same but for the case of their ASCII letters.
     static bool SameName(std::string_view a, std::string_view b);
 

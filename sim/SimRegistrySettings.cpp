@@ -1,0 +1,164 @@
+// A registered card's settings, read from the registry by the one reader of
+// the simulated card's settings.
+#include "SimSettings.h"
+
+#include "TraceText.h"
+
+#include <windows.h>
+
+#include <cwctype>
+#include <iterator>
+
+namespace {
+
+std::string Utf8(const std::wstring& text)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                         nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr,
+                        nullptr);
+    return narrow;
+}
+
+// One setting: its value's name, and how its text or its DWORD is taken up.
+struct Setting {
+    const wchar_t* name;
+    void (*read)(SimSettings&, const std::string& text);
+    void (*take)(SimSettings&, DWORD value); // null: text only
+    bool words;                              // the text is a list of words
+};
+
+template <std::size_t index>
+void ReadParam(SimSettings& settings, const std::string& text)
+{
+    settings.ReadParam(index, text);
+}
+template <std::size_t index>
+void TakeParam(SimSettings& settings, DWORD value)
+{
+    settings.params[index] = static_cast<int>(value);
+}
+
+const Setting kSettings[] = {
+    {L"Status", [](SimSettings& s, const std::string& t) { s.ReadStatus(t); },
+     [](SimSettings& s, DWORD v) { s.status = static_cast<HRESULT>(v); }, false},
+    {L"Rate", [](SimSettings& s, const std::string& t) { s.ReadRate(t); }, nullptr, false},
+    {L"Param1", ReadParam<0>, TakeParam<0>, false},
+    {L"Param2", ReadParam<1>, TakeParam<1>, false},
+    {L"Param3", ReadParam<2>, TakeParam<2>, false},
+    {L"Fail", [](SimSettings& s, const std::string& t) { s.ReadFailure(t); }, nullptr, true},
+    {L"Silent", [](SimSettings& s, const std::string& t) { s.ReadSilent(t); }, nullptr, true},
+    {L"Without", [](SimSettings& s, const std::string& t) { s.ReadWithout(t); }, nullptr, true},
+};
+
+std::string SettingNames()
+{
+    std::string names;
+    for (const Setting& setting : kSettings) {
+        names += (names.empty() ? "" : ", ") + Utf8(setting.name);
+    }
+    return names;
+}
+
+const Setting* SettingNamed(const std::wstring& name)
+{
+    for (const Setting& setting : kSettings) {
+        if (TraceText::SameName(Utf8(name), Utf8(setting.name))) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+// The words of a list, split at white space.
+std::vector<std::wstring> Words(const std::wstring& text)
+{
+    std::vector<std::wstring> words;
+    std::wstring word;
+    for (const wchar_t c : text + L' ') {
+        if (std::iswspace(c)) {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// A value's text up to its first null, whatever length it has.
+std::wstring Text(const std::vector<BYTE>& bytes)
+{
+    std::wstring text(bytes.size() / sizeof(wchar_t), L'\0');
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size() * sizeof(wchar_t)),
+              reinterpret_cast<BYTE*>(text.data()));
+    return text.substr(0, text.find(L'\0'));
+}
+
+// Takes one value up, or says why not.
+void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std::vector<BYTE>& bytes)
+{
+    if (type == REG_DWORD && setting.take && bytes.size() == sizeof(DWORD)) {
+        DWORD value = 0;
+        std::copy(bytes.begin(), bytes.end(), reinterpret_cast<BYTE*>(&value));
+        setting.take(settings, value);
+        return;
+    }
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        const char* name = TraceText::RegistryTypeName(type);
+        throw TraceTextError(std::string("a ") + std::to_string(bytes.size()) + "-byte " +
+                             (name ? name : "value of type " + std::to_string(type)) + ", where " +
+                             (setting.take ? "a 4-byte REG_DWORD or " : "") + "a REG_SZ goes");
+    }
+    const std::wstring text = Text(bytes);
+    if (!setting.words) {
+        setting.read(settings, Utf8(text));
+        return;
+    }
+    for (const std::wstring& word : Words(text)) {
+        setting.read(settings, Utf8(word));
+    }
+}
+
+} // namespace
+
+SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vector<std::string>& problems)
+{
+    SimSettings settings;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kRegistryKey) + deviceName).c_str(), 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS) {
+        return settings;
+    }
+    DWORD longestName = 0;
+    DWORD largest = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName, &largest,
+                     nullptr, nullptr);
+    for (DWORD index = 0;; ++index) {
+        std::wstring name(longestName + 1, L'\0');
+        DWORD nameLength = longestName + 1;
+        DWORD type = REG_NONE;
+        std::vector<BYTE> bytes(largest);
+        DWORD size = largest;
+        const LONG found = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, bytes.data(), &size);
+        if (found != ERROR_SUCCESS) {
+            break;
+        }
+        name.resize(nameLength);
+        bytes.resize(size);
+        const Setting* setting = SettingNamed(name);
+        try {
+            if (!setting) {
+                throw TraceTextError("not a setting of the simulated card; " + SettingNames());
+            }
+            TakeUp(settings, *setting, type, bytes);
+        } catch (const TraceTextError& e) {
+            problems.push_back(Utf8(name.empty() ? L"(Default)" : name) + ": " + e.what());
+        }
+    }
+    RegCloseKey(key);
+    return settings;
+}
