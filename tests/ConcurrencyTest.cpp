@@ -2,7 +2,9 @@
 // each over a card of its own, while another thread changes the encoder's
 // registry values and registers and removes devices. Calls on one source must
 // not overlap; calls on different sources may, so nothing may be shared
-// between them. Under ThreadSanitizer any sharing is a report.
+// between them. And one card that several threads' sources drive at once, as
+// its registration ("Both") lets any thread do. Under ThreadSanitizer any
+// unguarded sharing is a report.
 #include "KCTamaEncoderRegistry.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
@@ -197,6 +199,66 @@ TEST(ConcurrencyTest, SourcesOnSeparateThreadsKeepToTheirOwnCards)
     for (const SimulatedCard& card : churn) {
         EXPECT_EQ(card.References(), 0u);
     }
+    EXPECT_GT(changes, 0);
+}
+
+// One card, sources of both kinds on four threads over it, while a fifth
+// tells the card to answer otherwise: the card's state and the recorder's
+// record are shared, and guarded.
+TEST(ConcurrencyTest, OneCardTakesCallsFromSeveralThreadsAtOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 300;
+    RegisteredCard device("Shared Card");
+    std::atomic<int> running{kThreads};
+    std::vector<std::string> problems(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            const int code = thread % 2 == 0 ? 3 : 4;
+            auto source = NewSource(code, device.name);
+            source->AddSourceFilter(nullptr);
+            auto* configuration = source->GetConfiguration();
+            for (int round = 0; round < kRounds && problems[thread].empty(); ++round) {
+                const KCVsVideoSettings record = RecordFor(code, thread, round);
+                configuration->SetVideoSettings(record);
+                configuration->IsDeviceOk();
+                configuration->GetFrameRate();
+                const KCVsVideoSettings back = configuration->GetVideoSettings();
+                // The record is the configuration's own; the parameters are
+                // the card's, written by every thread.
+                if (back.standard != record.standard || back.frameSize != record.frameSize ||
+                    back.compressed != record.compressed) {
+                    problems[thread] = "round " + std::to_string(round) + ": another record read back";
+                }
+            }
+            --running;
+        });
+    }
+    int changes = 0;
+    while (running > 0) {
+        device.card.SetResult(DriverMethod::GetStatus, changes % 2 == 0 ? S_OK : S_FALSE);
+        device.card.Silence(DriverMethod::GetParam3, changes % 3 == 0);
+        device.card.Format();
+        ++changes;
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int thread = 0; thread < kThreads; ++thread) {
+        EXPECT_EQ(problems[thread], "") << "thread " << thread;
+    }
+    EXPECT_EQ(device.Outstanding(), 0u);
+    EXPECT_EQ(device.recorder.Outstanding(), 1u) << "the registration's";
+    // Every call was recorded whole, as a line of the trace.
+    std::size_t calls = 0;
+    for (const std::string& line : device.Calls()) {
+        EXPECT_TRUE(line.rfind("filter.", 0) == 0 || line.rfind("control.", 0) == 0 ||
+                    line.rfind("encoder.", 0) == 0)
+            << line;
+        ++calls;
+    }
+    EXPECT_GT(calls, static_cast<std::size_t>(kThreads * kRounds * 10));
     EXPECT_GT(changes, 0);
 }
 

@@ -73,6 +73,64 @@ TEST(SimFormatTest, NoFramesWithoutARateAClockCanRun)
     }
     format.rate = 1e-3;
     EXPECT_TRUE(format.Streams());
+    // So slow that a frame's stamps would not fit a REFERENCE_TIME.
+    format.rate = 1e-12;
+    EXPECT_FALSE(format.Streams());
+    format.rate = 1e-11;
+    EXPECT_TRUE(format.Streams());
+    EXPECT_TRUE(format.Stamped(3));
+    EXPECT_FALSE(format.Stamped(4)) << "frame 4 would stop past 2^62";
+}
+
+TEST(SimFormatTest, ARunStartsAtTheFirstFrameFromItsStreamTime)
+{
+    SimFormat format;
+    format.rate = 29.97;
+    EXPECT_EQ(format.FirstFrom(-5000000), 0u);
+    EXPECT_EQ(format.FirstFrom(0), 0u);
+    EXPECT_EQ(format.FirstFrom(1), 1u);
+    EXPECT_EQ(format.FirstFrom(333667), 1u) << "frame 1 starts there";
+    EXPECT_EQ(format.FirstFrom(333668), 2u);
+    EXPECT_EQ(format.FirstFrom(1000000000), 2997u);
+    for (const std::int64_t time : {std::int64_t{1}, std::int64_t{987654321}, std::int64_t{1} << 40}) {
+        const std::uint64_t first = format.FirstFrom(time);
+        EXPECT_GE(format.Start(first), time);
+        EXPECT_LT(format.Start(first - 1), time);
+    }
+}
+
+TEST(SimFormatTest, QualityPastOneHundredIsOneHundred)
+{
+    SimFormatSettings settings;
+    settings.mpeg4 = true;
+    settings.quality = 4000000000u;
+    const SimFormat format = settings.Format(25);
+    EXPECT_EQ(format.quality, 100u);
+    EXPECT_EQ(format.SampleSize(1), 704u * 480 * 100 / 800);
+}
+
+TEST(SimFormatTest, ChoicesAreTheFourModesUnderTheStandard)
+{
+    SimFormatSettings settings;
+    settings.mode = 4;
+    settings.width = 100;
+    settings.height = 50;
+    settings.mpeg4 = true;
+    settings.gopSize = 3;
+    for (const auto& [index, heights] :
+         {std::make_pair(0, std::vector<int>{576, 288, 288, 144}), std::make_pair(1, std::vector<int>{480, 240, 240, 112})}) {
+        settings.standardIndex = index;
+        const std::vector<SimFormat> choices = settings.Choices(12.5);
+        ASSERT_EQ(choices.size(), 4u);
+        const int widths[] = {704, 704, 352, 176};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(choices[i].width, widths[i]) << index << " " << i;
+            EXPECT_EQ(choices[i].height, heights[i]) << index << " " << i;
+            EXPECT_TRUE(choices[i].mpeg4);
+            EXPECT_EQ(choices[i].gopSize, 3u);
+            EXPECT_EQ(choices[i].rate, 12.5);
+        }
+    }
 }
 
 TEST(SimFormatTest, Mpeg4SyncPointsFollowTheGopAndSizesTheQuality)

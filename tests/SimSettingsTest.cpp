@@ -1,0 +1,129 @@
+// The one reader of how a simulated card is told to answer, which the probe's
+// --sim-* options and a registered card's registry values go through: what it
+// takes, and what it refuses with why.
+#include "SimSettings.h"
+#include "SimulatedCard.h"
+#include "TraceText.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using testing::HasSubstr;
+
+namespace {
+
+struct Refused {
+    const char* name;
+    std::function<void(SimSettings&)> read;
+    const char* why; // in the message
+};
+
+class SimSettingsRefusalTest : public testing::TestWithParam<Refused> {};
+
+TEST_P(SimSettingsRefusalTest, SaysWhatItCannotTakeUp)
+{
+    SimSettings settings;
+    try {
+        GetParam().read(settings);
+        ADD_FAILURE() << "taken up";
+    } catch (const TraceTextError& e) {
+        EXPECT_THAT(e.what(), HasSubstr(GetParam().why));
+    }
+    // Nothing of a refused setting is kept.
+    EXPECT_FALSE(settings.status || settings.rate);
+    EXPECT_TRUE(settings.results.empty() && settings.silent.empty() && settings.withheld.empty());
+}
+
+const std::string kLong(300, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SimSettingsRefusalTest,
+    testing::Values(
+        Refused{"RateWithUnit", [](SimSettings& s) { s.ReadRate("25fps"); }, "\"25fps\" is not a number"},
+        Refused{"RateOfLetters", [](SimSettings& s) { s.ReadRate("abc"); }, "\"abc\" is not a number"},
+        Refused{"RateEmpty", [](SimSettings& s) { s.ReadRate(""); }, "\"\" is not a number"},
+        Refused{"RateInfinite", [](SimSettings& s) { s.ReadRate("1e400"); }, "1e400 is not a finite number"},
+        Refused{"UnknownMethod", [](SimSettings& s) { s.ReadFailure("SetGopLength"); },
+                "no driver method \"SetGopLength\"; one of QueryInterface, SetRate,"},
+        Refused{"UnknownResultName", [](SimSettings& s) { s.ReadFailure("SetGopSize=E_BROKEN"); },
+                "\"E_BROKEN\" is not a number"},
+        Refused{"EmptyResult", [](SimSettings& s) { s.ReadFailure("SetGopSize="); }, "\"\" is not a number"},
+        Refused{"ResultTooLarge", [](SimSettings& s) { s.ReadFailure("GetRate=0x100000000"); }, "is out of range"},
+        Refused{"PlaceholderFailed", [](SimSettings& s) { s.ReadFailure("Unused7"); }, "no driver method \"Unused7\""},
+        Refused{"SilentSetter", [](SimSettings& s) { s.ReadSilent("SetRate"); },
+                "SetRate writes no value; one of GetRate, GetParam2, GetParam1, GetParam3"},
+        Refused{"SilentQueryInterface", [](SimSettings& s) { s.ReadSilent("QueryInterface"); },
+                "QueryInterface cannot be silenced"},
+        Refused{"SilentAddRef", [](SimSettings& s) { s.ReadSilent("addref"); }, "addref cannot be silenced"},
+        Refused{"SilentRelease", [](SimSettings& s) { s.ReadSilent("Release"); }, "Release cannot be silenced"},
+        Refused{"WithoutTheFilter", [](SimSettings& s) { s.ReadWithout("filter"); },
+                "no interface \"filter\"; control or encoder"},
+        Refused{"StatusOfWords", [](SimSettings& s) { s.ReadStatus("ok"); }, "\"ok\" is not a number"},
+        Refused{"StatusHalfANumber", [](SimSettings& s) { s.ReadStatus("1x"); }, "\"1x\" is not a number"},
+        Refused{"TwoParameters", [](SimSettings& s) { s.ReadParams("1,2"); }, "is not three numbers A,B,C"},
+        Refused{"ParameterPastTheRange", [](SimSettings& s) { s.ReadParam(1, "99999999999"); }, "is out of range"},
+        Refused{"LongName", [](SimSettings& s) { s.ReadFailure(kLong); }, "no driver method \"xxxxxxxx"}),
+    [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
+
+TEST(SimSettingsTest, TakesNamesAndNumbersAsTheOptionsDo)
+{
+    SimSettings settings;
+    settings.ReadStatus("S_FALSE");
+    settings.ReadRate("12.5");
+    settings.ReadParams("5,-3,120");
+    settings.ReadParam(1, "0x7FFFFFFF");
+    settings.ReadFailure("setgopsize");
+    settings.ReadFailure("ApplyFormat=e_notimpl");
+    settings.ReadFailure("GetStatus=2147483648");
+    settings.ReadSilent("getparam2");
+    settings.ReadWithout("Control");
+    settings.ReadWithout("ENCODER");
+
+    EXPECT_EQ(settings.status, S_FALSE);
+    EXPECT_EQ(settings.rate, 12.5);
+    ASSERT_TRUE(settings.params[0] && settings.params[1] && settings.params[2]);
+    EXPECT_EQ(*settings.params[0], 5);
+    EXPECT_EQ(*settings.params[1], 2147483647);
+    EXPECT_EQ(*settings.params[2], 120);
+    using Result = std::pair<DriverMethod, HRESULT>;
+    EXPECT_EQ(settings.results,
+              (std::vector<Result>{{DriverMethod::SetGopSize, E_FAIL},
+                                   {DriverMethod::ApplyFormat, E_NOTIMPL},
+                                   {DriverMethod::GetStatus, static_cast<HRESULT>(0x80000000u)}}));
+    EXPECT_EQ(settings.silent, std::vector<DriverMethod>{DriverMethod::GetParam2});
+    EXPECT_EQ(settings.withheld, (std::vector<DriverInterface>{DriverInterface::Control, DriverInterface::Encoder}));
+}
+
+TEST(SimSettingsTest, ACardGivenSettingsAnswersByThem)
+{
+    SimSettings settings;
+    settings.ReadStatus("1");
+    settings.ReadRate("50");
+    settings.ReadParam(2, "-9");
+    settings.ReadFailure("SetParam1=E_ACCESSDENIED");
+    settings.ReadSilent("GetParam2");
+    settings.ReadWithout("encoder");
+    SimulatedCard card;
+    settings.ApplyTo(card);
+    EXPECT_FALSE(card.followsStandard) << "a card given a rate keeps it";
+    EXPECT_EQ(card.rate, 50.0);
+    EXPECT_EQ(card.params[2], -9);
+
+    auto control = ComPtr<ICaptureCardControl>::Query(card.Filter(), IID_ICaptureCardControl);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->GetStatus(), S_FALSE);
+    EXPECT_EQ(control->SetParam1(4), static_cast<HRESULT>(0x80070005u));
+    int value = 77;
+    EXPECT_EQ(control->GetParam2(&value), S_OK);
+    EXPECT_EQ(value, 77);
+    EXPECT_FALSE(ComPtr<ICaptureCardEncoder>::Query(card.Filter(), IID_ICaptureCardEncoder));
+
+    SimulatedCard follower;
+    SimSettings{}.ApplyTo(follower);
+    EXPECT_TRUE(follower.followsStandard) << "without a rate, the standard's";
+}
+
+} // namespace
