@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cwctype>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -98,8 +99,9 @@ std::wstring Text(const std::vector<BYTE>& bytes)
     return text.substr(0, text.find(L'\0'));
 }
 
-// Takes one value up, or says why not.
-void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std::vector<BYTE>& bytes)
+// Takes one value up, or says why not; of a list, each word it cannot take.
+void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std::vector<BYTE>& bytes,
+            const std::function<void(const std::string&)>& refuse)
 {
     if (type == REG_DWORD && setting.take && bytes.size() == sizeof(DWORD)) {
         DWORD value = 0;
@@ -119,7 +121,11 @@ void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std
         return;
     }
     for (const std::wstring& word : Words(text)) {
-        setting.read(settings, Utf8(word));
+        try {
+            setting.read(settings, Utf8(word));
+        } catch (const TraceTextError& e) {
+            refuse(e.what());
+        }
     }
 }
 
@@ -150,13 +156,16 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
         name.resize(nameLength);
         bytes.resize(size);
         const Setting* setting = SettingNamed(name);
+        const auto refuse = [&](const std::string& why) {
+            problems.push_back(Utf8(name.empty() ? L"(Default)" : name) + ": " + why);
+        };
         try {
             if (!setting) {
                 throw TraceTextError("not a setting of the simulated card; " + SettingNames());
             }
-            TakeUp(settings, *setting, type, bytes);
+            TakeUp(settings, *setting, type, bytes, refuse);
         } catch (const TraceTextError& e) {
-            problems.push_back(Utf8(name.empty() ? L"(Default)" : name) + ": " + e.what());
+            refuse(e.what());
         }
     }
     RegCloseKey(key);

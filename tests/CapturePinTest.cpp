@@ -2,6 +2,7 @@
 // platform's sample grabber, it carries the card's format; a format change
 // waits for the graph to stop, then connects again with the new type.
 #include "ComPtr.h"
+#include "MediaSubtypes.h"
 #include "Recorder.h"
 #include "SimCapturePin.h"
 #include "SimulatedCard.h"
@@ -80,10 +81,11 @@ TEST_F(CapturePinTest, FormatChangeWaitsForTheGraphToStop)
     ASSERT_TRUE(driver);
     driver->SetFrameSize(2, 0, 0);
 
-    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    // Nothing downstream of the grabber waits for a frame: S_OK.
+    ASSERT_EQ(control->Run(), S_OK);
     EXPECT_EQ(driver->ApplyFormat(0, 0), VFW_E_NOT_STOPPED);
     EXPECT_EQ(card.Format().width, 704) << "the card keeps what it streams";
-    ASSERT_TRUE(SUCCEEDED(control->Stop()));
+    ASSERT_EQ(control->Stop(), S_OK);
 
     EXPECT_EQ(driver->ApplyFormat(0, 0), S_OK);
     EXPECT_EQ(card.Format().width, 352);
@@ -92,6 +94,76 @@ TEST_F(CapturePinTest, FormatChangeWaitsForTheGraphToStop)
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.back(), "control.ApplyFormat(0, 0)");
     EXPECT_EQ(calls[calls.size() - 2], "control.ApplyFormat(0, 0) -> 0x80040224") << "the refusal is in the record";
+}
+
+TEST_F(CapturePinTest, StateChangesAreSOkAndAPausedCardCannotCue)
+{
+    IBaseFilter* filter = card.Filter();
+    EXPECT_EQ(filter->Pause(), S_OK);
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(filter->GetState(0, &state), VFW_S_CANT_CUE);
+    EXPECT_EQ(state, State_Paused);
+    EXPECT_EQ(filter->Run(0), S_OK);
+    EXPECT_EQ(filter->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Running);
+    EXPECT_EQ(filter->Stop(), S_OK);
+    EXPECT_EQ(filter->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+}
+
+// Only a whole type the pin delivers; what Connect takes with parts left
+// open is not an answer to QueryAccept.
+TEST_F(CapturePinTest, QueryAcceptTakesOnlyWholeTypesItDelivers)
+{
+    SimCapturePin& pin = *card.Pin();
+    EXPECT_EQ(pin.QueryAccept(nullptr), E_POINTER);
+    AM_MEDIA_TYPE zeros{};
+    EXPECT_EQ(pin.QueryAccept(&zeros), S_FALSE);
+    AM_MEDIA_TYPE video{};
+    video.majortype = MEDIATYPE_Video;
+    EXPECT_EQ(pin.QueryAccept(&video), S_FALSE);
+
+    AM_MEDIA_TYPE* whole = nullptr;
+    ASSERT_EQ(pin.GetFormat(&whole), S_OK);
+    EXPECT_EQ(pin.QueryAccept(whole), S_OK);
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(whole->pbFormat);
+    info->bmiHeader.biHeight = -info->bmiHeader.biHeight;
+    EXPECT_EQ(pin.QueryAccept(whole), S_OK) << "top-down, the same size";
+    info->AvgTimePerFrame = 0;
+    EXPECT_EQ(pin.QueryAccept(whole), S_OK) << "no rate given";
+    info->AvgTimePerFrame = 400000;
+    EXPECT_EQ(pin.QueryAccept(whole), S_FALSE) << "25 frames a second where the card gives 29.97";
+    info->AvgTimePerFrame = 333667;
+    info->bmiHeader.biWidth = 352;
+    EXPECT_EQ(pin.QueryAccept(whole), S_FALSE) << "another size";
+    info->bmiHeader.biWidth = 704;
+    whole->subtype = MEDIASUBTYPE_MP4S;
+    EXPECT_EQ(pin.QueryAccept(whole), S_FALSE) << "another subtype";
+    whole->subtype = MEDIASUBTYPE_RGB32;
+    whole->cbFormat = sizeof(VIDEOINFOHEADER) - 1;
+    EXPECT_EQ(pin.QueryAccept(whole), S_FALSE) << "a format block too short";
+    whole->cbFormat = sizeof(VIDEOINFOHEADER);
+    whole->formattype = FORMAT_VideoInfo2;
+    EXPECT_EQ(pin.QueryAccept(whole), S_FALSE) << "another format type";
+    SimCapturePin::FreeMediaType(*whole);
+    CoTaskMemFree(whole);
+}
+
+// A program's choice goes through the connection, and holds until the
+// driver's next ApplyFormat.
+TEST_F(CapturePinTest, AChosenSizeHoldsUntilTheDriversNextFormat)
+{
+    auto* config = static_cast<IAMStreamConfig*>(card.Pin());
+    AM_MEDIA_TYPE* type = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps{};
+    ASSERT_EQ(config->GetStreamCaps(3, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+    EXPECT_EQ(config->SetFormat(type), S_OK);
+    SimCapturePin::FreeMediaType(*type);
+    CoTaskMemFree(type);
+    EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{176}, LONG{112})) << "connected again with the choice";
+    EXPECT_EQ(card.Format().width, 176);
+    EXPECT_EQ(card.Control()->ApplyFormat(0, 0), S_OK);
+    EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{704}, LONG{480})) << "the driver's calls again";
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,21 @@ TEST_F(CaptureSourceTest, NameThatNoDeviceHasLeavesNoFilter)
     EXPECT_EQ(source.AddSourceFilter(nullptr), nullptr);
     EXPECT_EQ(source.filter, nullptr);
     EXPECT_EQ(source.GetConfiguration(), nullptr);
+}
+
+TEST_F(CaptureSourceTest, ADeviceRemovedIsFoundNoMore)
+{
+    {
+        RegisteredCard other("Tamaro Card 2");
+        KCVsSourceCaptureSource source(other.name);
+        EXPECT_EQ(source.AddSourceFilter(nullptr), other.standIn);
+    }
+    const std::vector<std::string> registered = KCVsCaptureDevices::Registered();
+    EXPECT_EQ(registered, std::vector<std::string>{device.name});
+    KCVsSourceCaptureSource gone("Tamaro Card 2");
+    EXPECT_EQ(gone.AddSourceFilter(nullptr), nullptr);
+    KCVsSourceCaptureSource kept(device.name);
+    EXPECT_EQ(kept.AddSourceFilter(nullptr), device.standIn) << "the other registration stays";
 }
 
 TEST_F(CaptureSourceTest, DestructionReleasesTheFilterAndLeavesTheConfigurationToTheDerivedSource)

@@ -2,8 +2,10 @@
 // a table of option sets, and what it says to input it cannot act on.
 #include "DeliveredFormats.h"
 #include "KCTamaEncoderRegistry.h"
+#include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
 #include "DriverSlots.h"
+#include "SimulatedCard.h"
 #include "TestRegistry.h"
 
 #include <gmock/gmock.h>
@@ -12,6 +14,7 @@
 
 #ifdef _WIN32
 #include "DeviceList.h"
+#include "RegisteredServer.h"
 #endif
 
 #include <algorithm>
@@ -341,64 +344,30 @@ TEST(ProbeTest, WritesTheHostsRegistryForTheRun)
 #endif
 
 #ifdef _WIN32
-// TamaroSimCard.dll registered in this prefix as regsvr32 registers it: the
-// probe, as a host, then reaches the card through the system device
-// enumerator, COM activation and the filter graph.
-class RegisteredCardTest : public testing::Test {
+// TamaroSimCard.dll registered in this prefix: the probe, as a host, then
+// reaches the card through the system device enumerator, COM activation and
+// the filter graph.
+class RegisteredCardTest : public RegisteredServerTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        server = LoadLibraryA("TamaroSimCard.dll");
-        ASSERT_NE(server, nullptr);
-        ASSERT_EQ(Server("DllRegisterServer"), S_OK);
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(Server("DllCanUnloadNow"), S_OK) << "an object of the server is still alive";
-        EXPECT_EQ(Server("DllUnregisterServer"), S_OK);
-        EXPECT_THAT(Listed(), Not(Contains("Simulated Tamaro Davuvuri")));
-        EXPECT_THAT(Listed(), Not(Contains("Simulated Tamaro")));
-        HKEY left = nullptr;
-        EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C302}", 0, KEY_READ, &left),
-                  ERROR_SUCCESS)
-            << "the class is still registered";
-        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tamaro Simulated Card");
-        FreeLibrary(server);
-        CoUninitialize();
-    }
-
-    HRESULT Server(const char* entry) const
-    {
-        const auto call =
-            reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(GetProcAddress(server, entry)));
-        return call ? call() : E_NOTIMPL;
-    }
-
-    // The friendly names the system device enumerator lists as video capture devices.
-    static Lines Listed()
-    {
-        Lines names;
-        for (const ListedDevice& device : ListDevices()) {
-            names.push_back(device.name);
-        }
-        return names;
-    }
-
     // The output without the line that says which device a name resolved to.
     static std::string WithoutResolution(const std::string& out)
     {
         const std::size_t at = out.find("# The device is ");
         return at == std::string::npos ? out : out.substr(0, at) + out.substr(out.find('\n', at) + 1);
     }
-
-    HMODULE server = nullptr;
 };
 
 TEST_F(RegisteredCardTest, EnumeratorListsBothCards)
 {
     EXPECT_THAT(Listed(), testing::IsSupersetOf({"Simulated Tamaro", "Simulated Tamaro Davuvuri"}));
+}
+
+// The host's lookup walks every device to the enumerator's end (S_FALSE).
+TEST_F(RegisteredCardTest, ANameNoDeviceHasFindsNone)
+{
+    const Output run = Probe({"--device", "Simulated Tamaro Davuvuri 2", "--trace"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("no capture device is named \"Simulated Tamaro Davuvuri 2\""));
 }
 
 TEST_F(RegisteredCardTest, DrivenByNameItAnswersAsTheSimulatedCardDoes)
@@ -471,6 +440,50 @@ struct StreamCase {
     bool compressed;
     int frameSize;
 };
+
+// Each setting read as the probe's options are, whatever its length; what
+// cannot be taken up is said, and the rest still holds.
+TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
+{
+    const std::string key = "Software\\Tamaro Simulated Card\\Simulated Tamaro Davuvuri";
+    const DWORD first = 0x11223344;
+    const BYTE shortValue = 7;
+    TestRegistry::Set(HKEY_CURRENT_USER, key, "Param1", REG_DWORD, &first, sizeof first);
+    TestRegistry::Set(HKEY_CURRENT_USER, key, "Param2", REG_DWORD, &shortValue, sizeof shortValue);
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Param3", "9");
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Fail", std::string(300, ' ') + "setgopsize=e_notimpl");
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Without", "Control");
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Silent", "QueryInterface GetParam3");
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Rate", "25fps");
+    TestRegistry::SetDWORD(HKEY_CURRENT_USER, key, "Stauts", 1);
+
+    const Output list = Probe({"--list-devices"});
+    EXPECT_EQ(list.status, 0) << "a card told to hand out nothing with S_OK is not";
+    EXPECT_THAT(list.out, HasSubstr("name=\"Simulated Tamaro Davuvuri\""));
+    const std::string card = "note: \"Simulated Tamaro Davuvuri\" does not take up its setting ";
+    // In the order the registry keeps the values.
+    EXPECT_THAT(LinesOf(list.err),
+                testing::UnorderedElementsAre(
+                    card + "Param2: a 1-byte REG_DWORD, where a 4-byte REG_DWORD or a REG_SZ goes",
+                    card + "Silent: QueryInterface cannot be silenced; one of GetRate, GetParam2, GetParam1, GetParam3",
+                    card + "Rate: \"25fps\" is not a number",
+                    card + "Stauts: not a setting of the simulated card; Status, Rate, Param1, Param2, Param3, Fail, "
+                           "Silent, Without"));
+
+    // What it took up: no control interface, so the plug-in calls nothing.
+    const Output run = Probe({"--device", "Simulated Tamaro Davuvuri", "--compressed"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("filter.QueryInterface(ICaptureCardControl) -> 0x80004002 E_NOINTERFACE"));
+    EXPECT_THAT(run.err, HasSubstr(card + "Rate: \"25fps\" is not a number"));
+
+    TestRegistry::DeleteValue(HKEY_CURRENT_USER, key, "Without");
+    const Output taken = Probe({"--device", "Simulated Tamaro Davuvuri", "--compressed"});
+    EXPECT_THAT(taken.out, HasSubstr("encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL")) << "past 256 characters";
+    EXPECT_THAT(taken.out, HasSubstr("control.GetParam1() = 287454020"));
+    EXPECT_THAT(taken.out, HasSubstr("control.GetParam2() = 0")) << "not the bytes of the value before";
+    EXPECT_THAT(taken.out, HasSubstr("control.GetParam3() = 0")) << "silent, past a word refused: the plug-in's own 0";
+    EXPECT_THAT(taken.out, HasSubstr("deviceString \"287454020 0 0\""));
+}
 
 TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
 {
@@ -556,6 +569,22 @@ TEST_F(RegisteredCardTest, ACardThatDeliversNothingIsAFailure)
 #endif
 
 #ifndef _WIN32
+// A host's own device of that name: the probe puts the recorder's stand-in
+// in its place for the run, and leaves the lookup as it found it.
+TEST(ProbeTest, TracesARegisteredDeviceAndLeavesItRegistered)
+{
+    const std::string name = "Tamaro Card 1";
+    SimulatedCard card;
+    KCVsCaptureDevices::Register(name, card.Filter());
+    const Output run = Probe({"--device", name, "--trace", "--compressed"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(LinesOf(run.out), Contains("encoder.SetEncoding(1)"));
+    EXPECT_EQ(KCVsCaptureDevices::Find(name).Get(), card.Filter()) << "registered as it was";
+    EXPECT_EQ(card.References(), 1u) << "the lookup's, and nothing the plug-in or the stand-in took";
+    KCVsCaptureDevices::Unregister(name);
+    EXPECT_EQ(card.References(), 0u);
+}
+
 TEST(ProbeTest, ListsTheSimulatedCardsAndTheCardsTheyFit)
 {
     const Output run = Probe({"--list-devices"});
