@@ -28,6 +28,35 @@ void EachRate(const std::vector<DriverCall>& calls, Each each)
 
 } // namespace
 
+CardFindings CheckCalls(const std::vector<DriverCall>& calls)
+{
+    CardFindings found;
+    for (const DriverCall& call : calls) {
+        if (FAILED(call.result)) {
+            DriverCall asked = call;
+            asked.out.reset();
+            asked.result = S_OK;
+            found.push_back({asked.Line() + " failed: " + TraceText::Named(call.result), true});
+        }
+    }
+    return found;
+}
+
+CardFindings CheckStatus(bool ok, const std::vector<DriverCall>& calls)
+{
+    if (ok) {
+        return {};
+    }
+    for (const DriverCall& call : calls) {
+        if (call.method == DriverMethod::GetStatus) {
+            return {{"IsDeviceOk is false: control.GetStatus() answered " + TraceText::Named(call.result) +
+                         ", not S_OK",
+                     true}};
+        }
+    }
+    return {{"IsDeviceOk is false: the plug-in has no control interface of the card to ask", true}};
+}
+
 CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record)
 {
     CardFindings found;
@@ -54,7 +83,7 @@ CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record)
             spaced += (spaced.empty() ? "" : " ") + word;
         }
         if (spaced != plain) {
-            found.push_back({"device string " + ProbeReport::Quoted(record.deviceString) + " reads as " + plain});
+            found.push_back({"device string " + TraceText::Quoted(record.deviceString) + " reads as " + plain});
         }
     }
     return found;
@@ -75,6 +104,11 @@ CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, b
 {
     CardFindings found;
     EachRate(calls, [&](const DriverCall&, double answer) {
+        if (!(answer > 0) || !std::isfinite(answer)) {
+            found.push_back({"the card reports " + TraceText::Text(answer) +
+                                 " frames per second, a rate no card can run at",
+                             true});
+        }
         if (!SameRate(answer, frameRate)) {
             found.push_back({"the card reports " + TraceText::Text(answer) + " frames per second, GetFrameRate gives " +
                              TraceText::Text(frameRate) + (fixed ? " (fixed under standard 2)" : "")});

@@ -19,6 +19,12 @@ struct CardFinding {
 };
 using CardFindings = std::vector<CardFinding>;
 
+// Each call the card failed: "encoder.SetGopSize(10) failed: 0x80004005 E_FAIL".
+CardFindings CheckCalls(const std::vector<DriverCall>& calls);
+
+// Why IsDeviceOk gave false, from the calls it made; nothing when it gave true.
+CardFindings CheckStatus(bool ok, const std::vector<DriverCall>& calls);
+
 // What in a record the plug-in does not act on as one might expect. None is
 // a failure.
 CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record);
@@ -28,7 +34,9 @@ CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record);
 std::optional<double> ReportedRate(const std::vector<DriverCall>& calls);
 
 // Each GetRate among the calls whose answer is not the rate GetFrameRate
-// gave the host; fixed: the record's standard fixes that rate. Not failures.
+// gave the host (fixed: the record's standard fixes that rate), not a
+// failure; and each answer that is no rate a card can run at, not above 0 or
+// not finite, a failure.
 CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, bool fixed);
 
 // What the card's capture pin delivered for the step against the record the

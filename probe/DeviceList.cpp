@@ -1,5 +1,7 @@
 #include "DeviceList.h"
 
+#include <algorithm>
+
 #include "CardIdentifiers.h"
 #include "KCVsCaptureDevices.h"
 #include "ProbeError.h"
@@ -26,16 +28,18 @@ void Probe(ListedDevice& device)
 
 #ifdef _WIN32
 // In the ANSI code page, as the host's lookup narrows a friendly name before
-// it compares it with a source's identifying string: the name listed is the
-// one that string must be.
-std::string Narrow(const wchar_t* text)
+// it compares it with a source's identifying string; and whether every
+// character of it has a form there.
+std::string Narrow(const std::wstring& text, bool* whole = nullptr)
 {
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
+    BOOL lost = FALSE;
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, &lost);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
+    if (whole) {
+        *whole = !lost;
     }
-    std::string narrow(static_cast<std::size_t>(size - 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), size, nullptr, nullptr);
     return narrow;
 }
 
@@ -81,21 +85,22 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
     while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
         ListedDevice device;
         const std::wstring friendly = Property(moniker.Get(), L"FriendlyName");
-        device.name = Narrow(friendly.c_str());
+        device.name = TraceText::Utf8(friendly);
+        device.hostName = Narrow(friendly, &device.hostNameWhole);
         device.simulated = IsSimulatedClass(Property(moniker.Get(), L"CLSID"));
         if (device.simulated) {
             SimSettings::FromRegistry(friendly, device.refusedSettings);
         }
         LPOLESTR path = nullptr;
         if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &path)) && path) {
-            device.path = Narrow(path);
+            device.path = TraceText::Utf8(path);
             CoTaskMemFree(path);
         }
         const HRESULT bound =
             moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(device.filter.Receive()));
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();
-            device.problem = "its filter cannot be created (" + TraceText::Code(FAILED(bound) ? bound : E_POINTER) + ")";
+            device.problem = "its filter cannot be created (" + TraceText::Named(FAILED(bound) ? bound : E_POINTER) + ")";
         } else {
             Probe(device);
         }
@@ -116,9 +121,10 @@ std::string ListedDevice::Card() const
 
 std::string ListedDevice::Line(std::size_t index) const
 {
-    std::string line = "@" + std::to_string(index) + " name=\"" + name + "\" path=\"" + path + "\"";
+    std::string line = "@" + std::to_string(index) + " name=" + TraceText::Quoted(name) + " path=" +
+                       TraceText::Quoted(path);
     if (!filter) {
-        return line + " problem=\"" + problem + "\"";
+        return line + " problem=" + TraceText::Quoted(problem);
     }
     return line + " control=" + (control ? "yes" : "no") + " encoder=" + (encoder ? "yes" : "no") + " card=\"" +
            Card() + "\"";
@@ -146,6 +152,7 @@ std::vector<ListedDevice> ListDevices()
     for (const std::string& name : KCVsCaptureDevices::Registered()) {
         ListedDevice device;
         device.name = name;
+        device.hostName = name;
         device.path = "in-process:" + name;
         device.simulated = true;
         device.filter = KCVsCaptureDevices::Find(name);
@@ -162,9 +169,70 @@ nlohmann::ordered_json ChosenDevice::Json() const
     return index ? listed.Json(*index) : nlohmann::ordered_json{{"name", name}};
 }
 
+namespace {
+
+// How many characters, in any case, one name must change to be the other.
+std::size_t Distance(const std::string& a, const std::string& b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// Why a name finds nothing: the names there are, and the closest of them.
+std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& devices)
+{
+    std::string message = "no capture device is named " + TraceText::Quoted(name, TraceText::kShownBytes);
+    if (devices.empty()) {
+#ifdef _WIN32
+        return message + ", and none is registered (regsvr32 TamaroSimCard.dll registers two simulated cards)";
+#else
+        return message + "; leave out --device for the simulated card";
+#endif
+    }
+    std::string names;
+    const ListedDevice* closest = nullptr;
+    std::size_t nearest = 0;
+    for (const ListedDevice& device : devices) {
+        names += (names.empty() ? "" : ", ") + TraceText::Quoted(device.name);
+        const std::size_t distance = Distance(name, device.name);
+        if (!closest || distance < nearest) {
+            closest = &device;
+            nearest = distance;
+        }
+    }
+    message += "; the devices are " + names;
+    if (nearest <= std::max<std::size_t>(2, closest->name.size() / 3)) {
+        message += "; the closest is " + TraceText::Quoted(closest->name);
+    }
+    return message;
+}
+
+} // namespace
+
+std::string HostName(const std::string& name)
+{
+#ifdef _WIN32
+    return Narrow(TraceText::Wide(name));
+#else
+    return name;
+#endif
+}
+
 ChosenDevice ChooseDevice(const ProbeOptions& options)
 {
-    const bool picking = options.deviceIndex || options.devicePath;
     const std::vector<ListedDevice> devices = ListDevices();
     const auto wanted = [&](std::size_t i) {
         if (options.deviceIndex) {
@@ -173,26 +241,34 @@ ChosenDevice ChooseDevice(const ProbeOptions& options)
         return options.devicePath ? devices[i].path == *options.devicePath : devices[i].name == options.device;
     };
     ChosenDevice chosen;
-    chosen.name = options.device.value_or("");
     for (std::size_t i = 0; i < devices.size() && !chosen.index; ++i) {
         if (wanted(i)) {
             chosen.index = i;
             chosen.listed = devices[i];
         }
     }
-    if (!picking) {
-        return chosen;
-    }
     if (!chosen.index) {
-        throw ProbeError(options.devicePath ? "no capture device has the path " + ProbeReport::Quoted(*options.devicePath)
-                                            : "no capture device @" + std::to_string(*options.deviceIndex) +
-                                                  "; --list-devices lists " + std::to_string(devices.size()));
+        if (options.devicePath) {
+            throw ProbeError("no capture device has the path " + TraceText::Quoted(*options.devicePath) +
+                             "; --list-devices lists the paths");
+        }
+        if (options.deviceIndex) {
+            throw ProbeError("no capture device @" + std::to_string(*options.deviceIndex) + "; --list-devices lists " +
+                             std::to_string(devices.size()));
+        }
+        throw ProbeError(NoneNamed(*options.device, devices));
     }
     if (!chosen.listed.filter) {
-        throw ProbeError(ProbeReport::Quoted(chosen.listed.path) + ": " + chosen.listed.problem);
+        throw ProbeError(TraceText::Quoted(chosen.listed.name) + " at " + TraceText::Quoted(chosen.listed.path) +
+                         " cannot be used: " + chosen.listed.problem);
     }
     chosen.name = chosen.listed.name;
-    chosen.picked = chosen.listed.filter;
+    chosen.hostName = chosen.listed.hostName;
+    // A device picked by place or path is handed to the host under its name:
+    // the host, which knows only names, may find another of the same name.
+    if (options.deviceIndex || options.devicePath) {
+        chosen.picked = chosen.listed.filter;
+    }
     return chosen;
 }
 
@@ -200,7 +276,16 @@ std::vector<std::string> SettingNotes(const ListedDevice& device)
 {
     std::vector<std::string> notes;
     for (const std::string& refused : device.refusedSettings) {
-        notes.push_back(ProbeReport::Quoted(device.name) + " does not take up its setting " + refused);
+        notes.push_back(TraceText::Quoted(device.name) + " does not take up its setting " + refused);
     }
     return notes;
+}
+
+std::vector<std::string> NameNotes(const ListedDevice& device)
+{
+    if (device.hostNameWhole) {
+        return {};
+    }
+    return {TraceText::Quoted(device.name) + " has no form in the ANSI code page, in which the host looks a name up: "
+            "it looks for " + TraceText::Quoted(device.hostName) + ", which another device's name may be too"};
 }

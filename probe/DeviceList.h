@@ -14,7 +14,9 @@ struct ProbeOptions;
 
 // A video capture device as a host could find it.
 struct ListedDevice {
-    std::string name;           // the friendly name, which the host looks up
+    std::string name;           // the friendly name, in UTF-8
+    std::string hostName;       // as the host narrows it to look it up: what a source's identifying string must be
+    bool hostNameWhole = true;  // and the narrowing keeps every character
     std::string path;           // the moniker's display name; "in-process:NAME" for a registered filter
     ComPtr<IBaseFilter> filter; // null when it could not be made
     std::string problem;        // why not
@@ -40,7 +42,8 @@ std::vector<ListedDevice> ListDevices();
 
 // The device a run drives, as --device or --device-path name it.
 struct ChosenDevice {
-    std::string name;                 // the identifying string the source is built for
+    std::string name;                 // the device's name, in UTF-8
+    std::string hostName;             // the identifying string the source is built for
     ComPtr<IBaseFilter> picked;       // picked by place or path: the filter the host is to find
     std::optional<std::size_t> index; // its place among ListDevices(), where it is listed
     ListedDevice listed;
@@ -51,9 +54,16 @@ struct ChosenDevice {
     nlohmann::ordered_json Json() const;
 };
 
-// The first device of the name, which the host takes; or the one picked by
-// place or path, which must exist and work (ProbeError).
+// The first listed device of the name, which the host takes, or the one
+// picked by place or path; it must exist and work, or ProbeError says why,
+// with the names there are and the closest.
 ChosenDevice ChooseDevice(const ProbeOptions& options);
 
-// Notes on what the listed devices do not take up.
+// A name as the host narrows it to look it up: in the ANSI code page on
+// Windows.
+std::string HostName(const std::string& name);
+
+// Notes on what a listed device does not take up of its settings, and on a
+// name the host cannot look up as it is.
 std::vector<std::string> SettingNotes(const ListedDevice& device);
+std::vector<std::string> NameNotes(const ListedDevice& device);

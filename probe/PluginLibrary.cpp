@@ -1,6 +1,7 @@
 #include "PluginLibrary.h"
 
 #include "ProbeError.h"
+#include "TraceText.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,14 +19,14 @@ constexpr const char* kEntry = "_ZN4Tama11InitTamaDllEv";
 #ifdef _WIN32
 // The system's reason in full; a message that names the file ("Bad EXE format
 // for %1") gets the path in its place.
-std::string LastError(const std::string& path)
+std::string LastError(const std::wstring& path)
 {
-    char* text = nullptr;
+    wchar_t* text = nullptr;
     const DWORD error = GetLastError();
     DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(path.c_str()), 0, 0, 0, 0, 0, 0, 0, 0};
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
-                   error, 0, reinterpret_cast<char*>(&text), 0, reinterpret_cast<va_list*>(arguments));
-    std::string message = text ? text : "error " + std::to_string(error);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
+                   error, 0, reinterpret_cast<wchar_t*>(&text), 0, reinterpret_cast<va_list*>(arguments));
+    std::string message = text ? TraceText::Utf8(text) : "error " + std::to_string(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
         message.pop_back();
@@ -39,22 +40,24 @@ std::string LastError(const std::string& path)
 PluginLibrary::PluginLibrary(const std::string& path)
 {
 #ifdef _WIN32
-    HMODULE module = LoadLibraryA(path.c_str());
+    const std::wstring wide = TraceText::Wide(path);
+    HMODULE module = LoadLibraryW(wide.c_str());
     if (!module) {
-        throw ProbeError("cannot load the plug-in " + path + ": " + LastError(path));
+        throw ProbeError("cannot load the plug-in " + TraceText::Quoted(path) + ": " + LastError(wide));
     }
     handle_ = module;
     entry_ = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(module, kEntry)));
 #else
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
-        throw ProbeError(std::string("cannot load the plug-in: ") + dlerror());
+        throw ProbeError("cannot load the plug-in: " + TraceText::Printable(dlerror()));
     }
     entry_ = reinterpret_cast<void (*)()>(dlsym(handle_, kEntry));
 #endif
     if (!entry_) {
         Unload();
-        throw ProbeError(path + " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" + kEntry + ")");
+        throw ProbeError(TraceText::Quoted(path) + " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" + kEntry +
+                         ")");
     }
 }
 
@@ -73,12 +76,13 @@ std::optional<std::string> PluginLibrary::Version(const std::string& path)
 {
 #ifdef _WIN32
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    const std::wstring wide = TraceText::Wide(path);
+    const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
     std::vector<char> data(size);
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, data.data()) ||
-        !VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
+    if (size == 0 || !GetFileVersionInfoW(wide.c_str(), 0, size, data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || length < sizeof *fixed) {
         return std::nullopt;
     }
     return std::to_string(HIWORD(fixed->dwFileVersionMS)) + '.' + std::to_string(LOWORD(fixed->dwFileVersionMS)) + '.' +
@@ -92,12 +96,12 @@ std::optional<std::string> PluginLibrary::Version(const std::string& path)
 std::string PluginLibrary::BesideProgram()
 {
 #ifdef _WIN32
-    std::vector<char> path(MAX_PATH);
+    std::vector<wchar_t> path(MAX_PATH);
     DWORD length = 0;
-    while ((length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
+    while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
         path.resize(path.size() * 2);
     }
-    std::string program(path.data(), length);
+    const std::string program = TraceText::Utf8(std::wstring_view(path.data(), length));
     return program.substr(0, program.find_last_of("\\/") + 1) + TAMA_PLUGIN_FILE_NAME;
 #else
     std::vector<char> path(4096);

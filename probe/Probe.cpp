@@ -127,7 +127,7 @@ public:
         std::optional<SimulatedDevice> simulated;
         std::optional<SimulatedDevice> other;
         if (!named) {
-            simulated.emplace(options_.typeCode, options_.sim);
+            simulated.emplace(typeCode_, options_.sim);
         }
 #ifndef _WIN32
         if (picking) {
@@ -140,21 +140,25 @@ public:
         const HostCom com;
 
         ChosenDevice chosen;
-        chosen.name = SimulatedName(options_.typeCode);
+        chosen.name = chosen.hostName = SimulatedName(typeCode_);
         if (named) {
             chosen = ChooseDevice(options_);
+            ChooseTheCard(chosen.listed);
         }
         deviceName_ = chosen.name;
+        hostName_ = chosen.hostName;
         resolved_ = chosen.Line();
-        for (const std::string& note : SettingNotes(chosen.listed)) {
-            report_.Note(note);
+        for (const auto& notes : {SettingNotes(chosen.listed), NameNotes(chosen.listed)}) {
+            for (const std::string& note : notes) {
+                report_.Note(note);
+            }
         }
         report_.Describe("device", chosen.Json());
 
         Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : plugin) +
                 " and calling Tama::InitTamaDll");
         report_.Describe("plugin", plugin);
-        report_.Describe("card", {{"typeCode", options_.typeCode}, {"name", CardName(options_.typeCode)}});
+        report_.Describe("card", {{"typeCode", typeCode_}, {"name", CardName(typeCode_)}});
         PluginLibrary library(plugin);
         library.InitTamaDll();
         KCVsFactorySource* factory = KCVsFactorySource::Instance();
@@ -169,9 +173,9 @@ public:
             ~Sources() { run.Discard(); }
             Run& run;
         } sources{*this};
-        creator_ = factory->creators[options_.typeCode];
+        creator_ = factory->creators[typeCode_];
         if (!creator_) {
-            throw ProbeError("the plug-in registered no creator under type code " + std::to_string(options_.typeCode));
+            throw ProbeError("the plug-in registered no creator under type code " + std::to_string(typeCode_));
         }
 
         // A simulated card is always traced, registered or not. The device is
@@ -180,14 +184,14 @@ public:
         traced_ = options_.trace || !named || chosen.listed.simulated;
         ComPtr<IBaseFilter> device = chosen.picked;
         if (!device && traced_) {
-            device = KCVsCaptureDevices::Find(deviceName_);
+            device = KCVsCaptureDevices::Find(hostName_);
         }
         if (device && traced_) {
             device = recorder_.StandIn(device.Get());
         }
         std::optional<InProcessDevice> stand;
         if (device) {
-            stand.emplace(deviceName_, std::move(device));
+            stand.emplace(hostName_, std::move(device));
         }
 
         Build();
@@ -204,7 +208,7 @@ public:
                 Build();
             }
             if (step.apply) {
-                Note(CheckRecord(options_.typeCode, step.record));
+                Note(CheckRecord(typeCode_, step.record));
                 Heading("Applying " + ProbeReport::Text(step.record));
                 configuration_->SetVideoSettings(step.record);
                 Flush();
@@ -228,6 +232,7 @@ public:
         return failed_;
     }
 
+
 private:
     // What the step read back: the record the plug-in keeps, and the rate the
     // card reported (GetFrameRate's where the card reported none).
@@ -240,9 +245,9 @@ private:
     // builds one, and its configuration.
     void Build()
     {
-        Heading(std::string("Creating a ") + CardName(options_.typeCode) + " source (type code " +
-                std::to_string(options_.typeCode) + ") for " + ProbeReport::Quoted(deviceName_));
-        creator_->SetArg1(boost::any(deviceName_));
+        Heading(std::string("Creating a ") + CardName(typeCode_) + " source (type code " + std::to_string(typeCode_) +
+                ") for " + TraceText::Quoted(deviceName_));
+        creator_->SetArg1(boost::any(hostName_));
         product_.reset(creator_->Create());
         auto* source = dynamic_cast<KCVsSourceCaptureSource*>(product_.get());
         if (!source) {
@@ -253,6 +258,9 @@ private:
         if (!resolved_.empty()) {
             Heading("The device is " + resolved_);
         }
+        if (!cardFromDevice_.empty()) {
+            Heading(cardFromDevice_);
+        }
         if (!traced_) {
             Heading("The card is not traced: its driver's calls are not shown (--trace shows them)");
         }
@@ -260,8 +268,7 @@ private:
         const bool found = source->AddSourceFilter(graph_.Get()) != nullptr;
         Flush();
         if (!found) {
-            throw ProbeError("no capture device is named " + ProbeReport::Quoted(deviceName_) +
-                             "; leave out --device for the simulated card");
+            throw ProbeError("the host found no capture device named " + TraceText::Quoted(deviceName_));
         }
 
         Heading("Getting the configuration");
@@ -292,8 +299,7 @@ private:
     {
         Heading("Reading the configuration back");
         const bool ok = configuration_->IsDeviceOk();
-        Flush();
-        failed_ = failed_ || !ok;
+        Note(CheckStatus(ok, Flush()));
         report_.Result("IsDeviceOk", ok ? "true" : "false", ok);
         const double rate = configuration_->GetFrameRate();
         const std::vector<DriverCall> rateCalls = Flush();
@@ -324,7 +330,7 @@ private:
         const StreamReport stream = stream_->Capture(options_.stream);
         Flush();
         report_.Stream(stream);
-        Note(CheckStream(stream, options_.stream, options_.typeCode, read.kept, read.cardRate));
+        Note(CheckStream(stream, options_.stream, typeCode_, read.kept, read.cardRate));
     }
 #endif
 
@@ -335,28 +341,49 @@ private:
     std::vector<DriverCall> Flush()
     {
         std::vector<DriverCall> calls = recorder_.Take();
-        for (const DriverCall& call : calls) {
-            failed_ = failed_ || FAILED(call.result);
-        }
         report_.Calls(calls);
         report_.Registry(KCGenRegistry::TakeReads());
+        Note(CheckCalls(calls));
         return calls;
     }
 
     void Note(const CardFindings& findings)
     {
         for (const CardFinding& finding : findings) {
-            report_.Note(stepName_ + finding.note);
+            report_.Note(stepName_ + finding.note, finding.failure);
             failed_ = failed_ || finding.failure;
+        }
+    }
+
+    // With a device and no --card, the card its interfaces make it; a --card
+    // that does not fit it gets a note.
+    void ChooseTheCard(const ListedDevice& device)
+    {
+        const char* offers = device.encoder   ? "ICaptureCardControl and ICaptureCardEncoder"
+                             : device.control ? "ICaptureCardControl but not ICaptureCardEncoder"
+                                              : "neither ICaptureCardControl nor ICaptureCardEncoder";
+        const int fits = device.encoder ? 4 : device.control ? 3 : 0;
+        if (!options_.cardGiven && fits) {
+            typeCode_ = fits;
+            cardFromDevice_ = std::string("The device offers ") + offers + ": a " + CardName(fits) +
+                              " card (type code " + std::to_string(fits) + ")";
+        } else if (fits != typeCode_) {
+            report_.Note(std::string("--card ") + std::to_string(typeCode_) + " (" + CardName(typeCode_) +
+                         ") does not fit the device, which offers " + offers +
+                         (fits ? std::string(": a ") + CardName(fits) + " card (type code " + std::to_string(fits) + ")"
+                               : std::string(": no Tamaro card")));
         }
     }
 
     const ProbeOptions& options_;
     ProbeReport& report_;
     Recorder recorder_;
+    int typeCode_ = options_.typeCode;
+    std::string cardFromDevice_; // the heading that says so
     bool traced_ = false;
     bool failed_ = false;
     std::string deviceName_;
+    std::string hostName_; // the identifying string, as the host's lookup narrows names
     std::string resolved_;
     std::string stepName_;
     Creator* creator_ = nullptr;
@@ -390,7 +417,8 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
         for (std::size_t i = 0; i < devices.size(); ++i) {
             listed.push_back(devices[i].Json(i));
         }
-        out << nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}}.dump(2) << '\n';
+        out << ProbeReport::Dump(nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}})
+            << '\n';
     } else {
         out << "# Video capture devices\n";
         for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -399,7 +427,7 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
     }
     out.flush();
     for (const std::string& note : notes) {
-        err << "note: " << note << '\n';
+        err << "note: " << TraceText::OneLine(note) << '\n';
     }
 }
 
@@ -419,21 +447,40 @@ void PrintVersion(const ProbeOptions& options, std::ostream& out)
         << '\n';
 }
 
+namespace {
+
+// Whether the command line asks for JSON, read before it is parsed, so that a
+// command line the probe refuses is answered in the form it asks for.
+bool AsksForJson(const std::vector<std::string>& arguments)
+{
+    bool json = false;
+    for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--then"; ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--format" && i + 1 < arguments.size()) {
+            json = TraceText::SameName(arguments[i + 1], "json");
+        } else if (argument.rfind("--format=", 0) == 0) {
+            json = TraceText::SameName(argument.substr(9), "json");
+        }
+    }
+    return json;
+}
+
+} // namespace
+
 int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
 {
     ProbeOptions options;
     try {
         options = ProbeOptions::Parse(arguments);
     } catch (const ProbeUsageError& e) {
-        err << "tamaro-probe: " << e.what() << " (see --help)\n";
+        if (AsksForJson(arguments)) {
+            out << ProbeReport(nullptr).Document(2, e.what()) << '\n';
+        }
+        err << "tamaro-probe: " << TraceText::OneLine(e.what()) << " (see --help)\n";
         return 2;
     }
     if (options.help) {
         out << ProbeOptions::Usage();
-        return 0;
-    }
-    if (options.version) {
-        PrintVersion(options, out);
         return 0;
     }
     const bool json = options.format == ProbeOptions::Format::Json;
@@ -441,6 +488,10 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
     std::string error;
     int status = 0;
     try {
+        if (options.version) {
+            PrintVersion(options, out);
+            return 0;
+        }
         if (options.listDevices) {
             ListAll(options, out, err);
             return 0;
@@ -449,16 +500,22 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
     } catch (const std::exception& e) {
         error = e.what();
         status = 1;
+    } catch (...) {
+        error = "an internal error ended the run";
+        status = 1;
     }
+    const auto applied = static_cast<std::size_t>(
+        std::count_if(options.steps.begin(), options.steps.end(), [](const ProbeStep& step) { return step.apply; }));
+    report.End(status, error, applied);
     if (json) {
-        out << report.Document(status, error).dump(2) << '\n';
+        out << report.Document(status, error) << '\n';
     }
     out.flush();
     for (const std::string& note : report.Notes()) {
-        err << "note: " << note << '\n';
+        err << "note: " << TraceText::OneLine(note) << '\n';
     }
     if (!error.empty()) {
-        err << "tamaro-probe: " << error << '\n';
+        err << "tamaro-probe: " << TraceText::OneLine(error) << '\n';
     }
     return status;
 }

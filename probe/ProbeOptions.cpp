@@ -12,6 +12,9 @@ namespace {
 
 [[noreturn]] void Refuse(const std::string& problem) { throw ProbeUsageError(problem); }
 
+// What people typed, as a message shows it: quoted, on one line, cut short.
+std::string Shown(const std::string& text) { return TraceText::Quoted(text, TraceText::kShownBytes); }
+
 // The option's text, read by the reader; what it cannot take is refused with
 // the option's name.
 template <class Read>
@@ -65,6 +68,8 @@ struct RunTexts {
 };
 
 const char* const kRecordOptions[] = {"--standard", "--frame-size", "--compressed", "--device-string"};
+const char* const kSimOptions[] = {"--sim-status", "--sim-rate",   "--sim-params",
+                                   "--sim-fail",   "--sim-silent", "--sim-without"};
 
 // A parser that takes --opt VALUE and --opt=VALUE, the last of a repeated
 // option, and leaves what it does not know for the probe to name.
@@ -125,13 +130,13 @@ void ParseStep(CLI::App& app, const std::vector<std::string>& arguments, const C
     }
     const std::string& first = left.front();
     if (first.rfind("-", 0) != 0) {
-        Refuse("unexpected argument \"" + first + "\"; options begin with --");
+        Refuse("unexpected argument " + Shown(first) + "; options begin with --");
     }
     const std::string name = first.substr(0, first.find('='));
     if (runOptions && runOptions->get_option_no_throw(name)) {
         Refuse(name + " is an option of the whole run; give it before the first --then");
     }
-    Refuse("unknown option \"" + name + "\"");
+    Refuse("unknown option " + Shown(name));
 }
 
 // The step's record: the one before, changed by what the step gives.
@@ -175,26 +180,27 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
     options.version = run.version;
     options.listDevices = run.listDevices;
     options.trace = run.trace;
-    if (app.count("--card")) {
+    options.cardGiven = app.count("--card") > 0;
+    if (options.cardGiven) {
         if (TraceText::SameName(run.card, "tamaro") || run.card == "3") {
             options.typeCode = 3;
         } else if (TraceText::SameName(run.card, "davuvuri") || run.card == "4") {
             options.typeCode = 4;
         } else {
-            Refuse("--card: no card \"" + run.card + "\"; tamaro (3) or davuvuri (4)");
+            Refuse("--card: no card " + Shown(run.card) + "; tamaro (3) or davuvuri (4)");
         }
     }
     if (app.count("--format")) {
-        if (run.format == "json") {
+        if (TraceText::SameName(run.format, "json")) {
             options.format = ProbeOptions::Format::Json;
-        } else if (run.format != "text") {
-            Refuse("--format: no format \"" + run.format + "\"; text or json");
+        } else if (!TraceText::SameName(run.format, "text")) {
+            Refuse("--format: no format " + Shown(run.format) + "; text or json");
         }
     }
     if (app.count("--stream")) {
         const double seconds = Reading("--stream", [&] { return TraceText::ReadReal(run.stream); });
         if (seconds <= 0 || seconds > 3600) {
-            Refuse("--stream: " + run.stream + " is not a time from above 0 to 3600 seconds");
+            Refuse("--stream: " + Shown(run.stream) + " is not a time from above 0 to 3600 seconds");
         }
 #ifndef _WIN32
         Refuse("--stream runs the card in a DirectShow filter graph, which the Windows build has");
@@ -216,7 +222,19 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
         Refuse("--device and --device-path name one device; give one of them");
     }
     // The in-process simulated card's answers, read as a registered card's
-    // settings are read.
+    // settings are read. They are not a device's: natively the devices picked
+    // by place or path are the in-process simulated cards, which take them.
+    for (const char* option : kSimOptions) {
+        if (app.count(option) && (options.device
+#ifdef _WIN32
+                                  || options.deviceIndex || options.devicePath
+#endif
+                                  )) {
+            Refuse(std::string(option) +
+                   " tells the in-process simulated card how to answer, not a device; a registered simulated card "
+                   "takes its settings from HKCU\\Software\\Tamaro Simulated Card\\NAME (the README lists them)");
+        }
+    }
     SimSettings& sim = options.sim;
     if (app.count("--sim-status")) {
         Reading("--sim-status", [&] { sim.ReadStatus(run.simStatus); });
@@ -246,10 +264,10 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
 #else
         if (!TraceText::SameName(name, KCTamaEncoderRegistry::kGopSize) &&
             !TraceText::SameName(name, KCTamaEncoderRegistry::kQuality)) {
-            Refuse("--registry: the plug-in reads GopSize and VideoQuality, not \"" + name + "\"");
+            Refuse("--registry: the plug-in reads GopSize and VideoQuality, not " + Shown(name));
         }
         if (equals == std::string::npos) {
-            Refuse("--registry: " + v + " has no value; NAME=VALUE");
+            Refuse("--registry: " + Shown(v) + " has no value; NAME=VALUE");
         }
         options.registry.emplace_back(name,
                                       static_cast<DWORD>(Integer("--registry", v.substr(equals + 1), 0, 0xFFFFFFFFLL)));
@@ -277,11 +295,12 @@ std::string ProbeOptions::Usage()
            "  --trace                  show every call that reaches the device, through a recording\n"
            "                           stand-in for its filter (always on for the simulated cards,\n"
            "                           registered or not)\n"
-           "  --format text|json       lines for people (default), or one JSON document\n"
+           "  --format text|json       lines for people (default), or one JSON document, for\n"
+           "                           every run, a refused command line included\n"
            "  --stream SECONDS         after each step, run the card's capture pin into the\n"
            "                           platform's sample grabber and null renderer for that\n"
-           "                           long and report what arrived, judged by the sample\n"
-           "                           times (Windows)\n"
+           "                           long (above 0, at most 3600) and report what arrived,\n"
+           "                           judged by the sample times (Windows)\n"
            "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on Windows)\n"
            "  --version                the probe's version and the plug-in's\n"
            "  --help                   this text\n"
@@ -324,7 +343,8 @@ std::string ProbeOptions::Usage()
            "rest are 0 (\"1,2,3\" reads as 1 0 0); a number past the 32-bit range is\n"
            "clipped to it and ends the reading.\n"
            "\n"
-           "The simulated card:\n"
+           "The in-process simulated card, when no --device is given (a registered\n"
+           "simulated card takes its settings from the registry instead; see the README):\n"
            "  --sim-status HR          the status GetStatus reports (default: 0)\n"
            "  --sim-rate R             the frame rate GetRate reports whatever the standard\n"
            "                           (default: the standard's, 25 or 29.97)\n"
@@ -345,8 +365,10 @@ std::string ProbeOptions::Usage()
            "\n"
            "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
            "the run went through but the card reported a failure (a failed call, an\n"
-           "interface its filter withholds, a status other than OK); 1 when it could not\n"
-           "run (the plug-in, the device); 2 for a command line it cannot act on.\n";
+           "interface its filter withholds, a status other than OK, a rate no card can run\n"
+           "at, a stream other than the record asks for), each said in a note; 1 when it\n"
+           "could not run (the plug-in, the device); 2 for a command line it cannot act on.\n"
+           "A text run ends with a line \"result: ...\" that says how it went.\n";
 }
 
 ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)

@@ -23,6 +23,7 @@ struct ProbeOptions {
 
     std::string plugin; // empty: the plug-in beside the probe
     int typeCode = 4;
+    bool cardGiven = false; // --card; else a device's interfaces decide
     std::optional<std::string> device;      // empty: the simulated card of the chosen kind
     std::optional<std::size_t> deviceIndex; // --device @N: the N-th of --list-devices
     std::optional<std::string> devicePath;  // --device-path: the one with that path

@@ -2,8 +2,6 @@
 
 #include "TraceText.h"
 
-#include <cstdio>
-
 namespace {
 
 // Why a read gave the default, or nothing when it gave the value found.
@@ -101,7 +99,13 @@ void ProbeReport::Result(const std::string& operation, const std::string& text, 
     Part()["results"][operation] = std::move(value);
 }
 
-void ProbeReport::Note(const std::string& note) { notes_.push_back(note); }
+void ProbeReport::Note(const std::string& note, bool failure)
+{
+    notes_.push_back(note);
+    if (failure) {
+        failures_.push_back(note);
+    }
+}
 
 void ProbeReport::Stream(const StreamReport& stream)
 {
@@ -128,15 +132,63 @@ void ProbeReport::BeginStep(const ProbeStep& step)
 
 void ProbeReport::BeginTeardown() { where_ = Where::Teardown; }
 
-nlohmann::ordered_json ProbeReport::Document(int exitStatus, const std::string& error) const
+void ProbeReport::End(int exitStatus, const std::string& error, std::size_t applied)
+{
+    if (exitStatus == 1) {
+        result_ = "the run did not get through: " + error;
+    } else if (!failures_.empty()) {
+        result_ = "the card reported " + std::to_string(failures_.size()) +
+                  (failures_.size() == 1 ? " failure: " : " failures: ");
+        for (std::size_t i = 0; i < failures_.size() && i < 3; ++i) {
+            result_ += (i == 0 ? "" : "; ") + failures_[i];
+        }
+        if (failures_.size() > 3) {
+            result_ += "; and " + std::to_string(failures_.size() - 3) + " more";
+        }
+    } else if (applied == 0) {
+        result_ = "the card reported no failure";
+    } else {
+        result_ = std::string("the card took ") +
+                  (applied == 1 ? "the record" : "the " + std::to_string(applied) + " records") +
+                  " and reported no failure";
+    }
+    Line("result: " + TraceText::OneLine(result_));
+}
+
+std::string ProbeReport::Document(int exitStatus, const std::string& error) const
 {
     nlohmann::ordered_json document = document_;
     document["notes"] = notes_;
+    document["failures"] = failures_;
     if (!error.empty()) {
         document["error"] = error;
     }
+    if (!result_.empty()) {
+        document["result"] = result_;
+    }
     document["exitStatus"] = exitStatus;
-    return document;
+    return Dump(std::move(document));
+}
+
+namespace {
+
+void MakePrintable(nlohmann::ordered_json& value)
+{
+    if (value.is_string()) {
+        value = TraceText::Printable(value.get_ref<const std::string&>());
+    } else if (value.is_structured()) {
+        for (auto& item : value) {
+            MakePrintable(item);
+        }
+    }
+}
+
+} // namespace
+
+std::string ProbeReport::Dump(nlohmann::ordered_json document)
+{
+    MakePrintable(document);
+    return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string ProbeReport::Text(const KCGenRegistryRead& read)
@@ -175,24 +227,5 @@ nlohmann::ordered_json ProbeReport::Json(const KCVsVideoSettings& record)
 std::string ProbeReport::Text(const KCVsVideoSettings& record)
 {
     return "standard " + std::to_string(record.standard) + ", frameSize " + std::to_string(record.frameSize) +
-           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " + Quoted(record.deviceString);
-}
-
-std::string ProbeReport::Quoted(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + '"';
+           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " + TraceText::Quoted(record.deviceString);
 }

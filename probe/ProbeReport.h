@@ -34,7 +34,9 @@ public:
     void Registry(const std::vector<KCGenRegistryRead>& reads);
     // "IsDeviceOk = true"; the document holds the value.
     void Result(const std::string& operation, const std::string& text, nlohmann::ordered_json value);
-    void Note(const std::string& note);
+    // A note for standard error; a failure's is also one of the document's
+    // failures, the reasons of exit status 3.
+    void Note(const std::string& note, bool failure = false);
     // "stream: 60 frames, ..."; the document holds it as the step's stream.
     void Stream(const StreamReport& stream);
 
@@ -42,8 +44,16 @@ public:
     void BeginStep(const ProbeStep& step);
     void BeginTeardown();
 
+    // The run's last line, "result: ...": whether the card took the records
+    // applied, or what went wrong; the document holds it as result.
+    void End(int exitStatus, const std::string& error, std::size_t applied);
+
     const std::vector<std::string>& Notes() const { return notes_; }
-    nlohmann::ordered_json Document(int exitStatus, const std::string& error) const;
+    // The whole document, as text that is always valid UTF-8 and JSON.
+    std::string Document(int exitStatus, const std::string& error) const;
+    // Any document so written: text of any origin in it printable
+    // (TraceText::Printable).
+    static std::string Dump(nlohmann::ordered_json document);
 
     // How a registry read reads: "GopSize = 15", "VideoQuality = 85 (no value: default)".
     static std::string Text(const KCGenRegistryRead& read);
@@ -51,9 +61,7 @@ public:
     static nlohmann::ordered_json Json(const KCVsVideoSettings& record);
     // "standard 1, frameSize 0, compressed false, deviceString \"5 -3 120\""
     static std::string Text(const KCVsVideoSettings& record);
-    // In double quotes, with quotes and backslashes escaped and control
-    // characters as \xHH.
-    static std::string Quoted(const std::string& text);
+
 
 private:
     nlohmann::ordered_json& Part();
@@ -63,4 +71,6 @@ private:
     nlohmann::ordered_json document_;
     enum class Where { Setup, Step, Teardown } where_ = Where::Setup;
     std::vector<std::string> notes_;
+    std::vector<std::string> failures_;
+    std::string result_;
 };

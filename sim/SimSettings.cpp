@@ -7,11 +7,13 @@
 
 namespace {
 
+std::string Shown(const std::string& text) { return TraceText::Quoted(text, TraceText::kShownBytes); }
+
 DriverMethod Method(const std::string& name)
 {
     const auto method = DriverMethodNamed(name);
     if (!method) {
-        throw TraceTextError("no driver method \"" + name + "\"; one of " + DriverMethodNames());
+        throw TraceTextError("no driver method " + Shown(name) + "; one of " + DriverMethodNames());
     }
     return *method;
 }
@@ -34,7 +36,7 @@ void SimSettings::ReadParams(const std::string& text)
     for (std::size_t i = 0; i < params.size(); ++i) {
         const std::size_t comma = text.find(',', start);
         if ((i + 1 < params.size()) == (comma == std::string::npos)) {
-            throw TraceTextError('"' + text + "\" is not three numbers A,B,C");
+            throw TraceTextError(Shown(text) + " is not three numbers A,B,C");
         }
         ReadParam(i, text.substr(start, comma - start));
         start = comma + 1;
@@ -73,7 +75,7 @@ void SimSettings::ReadWithout(const std::string& text)
     } else if (TraceText::SameName(text, "encoder")) {
         withheld.push_back(DriverInterface::Encoder);
     } else {
-        throw TraceTextError("no interface \"" + text + "\"; control or encoder");
+        throw TraceTextError("no interface " + Shown(text) + "; control or encoder");
     }
 }
 

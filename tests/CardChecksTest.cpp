@@ -3,6 +3,7 @@
 #include "CardChecks.h"
 #include "CardIdentifiers.h"
 #include "Record.h"
+#include "TraceText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,13 +43,44 @@ TEST(CardChecksTest, TheCardsRateIsItsLastReportedAnswer)
 TEST(CardChecksTest, RateNotesEachAnswerThatIsNotTheHosts)
 {
     EXPECT_THAT(CheckRate({GetRate(29.97)}, 29.97, true), IsEmpty());
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THAT(CheckRate({GetRate(nan)}, nan, false), IsEmpty()) << "the host got what the card said";
     EXPECT_THAT(Notes(CheckRate({GetRate(50), GetRate(25, E_FAIL)}, 29.97, true), false),
                 ElementsAre("the card reports 50 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)",
                             "the card reports 25 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)"));
-    EXPECT_THAT(Notes(CheckRate({GetRate(-1)}, 25, false), false),
-                ElementsAre("the card reports -1 frames per second, GetFrameRate gives 25"));
+}
+
+// A card cannot run at a rate that is not above 0 or not finite: a failure,
+// whatever the host was told.
+TEST(CardChecksTest, ARateNoCardCanRunAtIsAFailure)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double rate : {0.0, -1.0, -29.97, nan, infinity}) {
+        SCOPED_TRACE(rate);
+        const CardFindings found = CheckRate({GetRate(rate)}, rate, false);
+        ASSERT_EQ(found.size(), 1u) << "the host got what the card said: nothing else to note";
+        EXPECT_TRUE(found[0].failure);
+        EXPECT_EQ(found[0].note, "the card reports " + TraceText::Text(rate) + " frames per second, a rate no card can "
+                                 "run at");
+    }
+    const CardFindings silent = CheckRate({GetRate(-1)}, 25, false);
+    ASSERT_EQ(silent.size(), 2u);
+    EXPECT_TRUE(silent[0].failure);
+    EXPECT_FALSE(silent[1].failure);
+    EXPECT_EQ(silent[1].note, "the card reports -1 frames per second, GetFrameRate gives 25");
+}
+
+TEST(CardChecksTest, EachFailedCallAndAStatusNotOkAreFailures)
+{
+    const DriverCall gop{DriverInterface::Encoder, DriverMethod::SetGopSize, 14, {DWORD{10}}, {}, E_FAIL};
+    const DriverCall status{DriverInterface::Control, DriverMethod::GetStatus, 37, {}, {}, S_FALSE};
+    EXPECT_THAT(Notes(CheckCalls({gop, status, GetRate(25, E_NOTIMPL)}), true),
+                ElementsAre("encoder.SetGopSize(10) failed: 0x80004005 E_FAIL",
+                            "control.GetRate() failed: 0x80004001 E_NOTIMPL"));
+    EXPECT_THAT(Notes(CheckStatus(false, {status}), true),
+                ElementsAre("IsDeviceOk is false: control.GetStatus() answered 0x00000001 S_FALSE, not S_OK"));
+    EXPECT_THAT(Notes(CheckStatus(false, {}), true),
+                ElementsAre("IsDeviceOk is false: the plug-in has no control interface of the card to ask"));
+    EXPECT_THAT(CheckStatus(true, {status}), IsEmpty());
 }
 
 StreamReport Delivered(int width, int height, const GUID& subtype, double rate, std::size_t frames = 60)

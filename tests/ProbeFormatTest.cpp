@@ -67,7 +67,8 @@ bool IsCall(const std::string& line)
 {
     return line.rfind("filter.", 0) == 0 || line.rfind("control.", 0) == 0 || line.rfind("encoder.", 0) == 0;
 }
-bool IsResult(const std::string& line) { return !IsCall(line) && line.rfind("# ", 0) != 0; }
+bool IsSummary(const std::string& line) { return line.rfind("result: ", 0) == 0; }
+bool IsResult(const std::string& line) { return !IsCall(line) && !IsSummary(line) && line.rfind("# ", 0) != 0; }
 
 Lines Notes(const std::string& err)
 {
@@ -101,6 +102,17 @@ TEST_P(ProbeFormatTest, JsonHoldsWhatTheLinesShow)
     EXPECT_EQ(run.at("exitStatus"), document.status);
     EXPECT_EQ(run.at("notes").get<Lines>(), Notes(text.err));
     EXPECT_EQ(run.contains("error"), text.status == 1);
+    // Exit status 3, and only 3, has its reasons, each one of the notes.
+    const Lines failures = run.at("failures").get<Lines>();
+    EXPECT_EQ(failures.empty(), text.status != 3);
+    for (const std::string& failure : failures) {
+        EXPECT_THAT(Notes(text.err), testing::Contains(failure));
+    }
+    // The text ends on the summary the document holds.
+    const Lines lines = LinesOf(text.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "result: " + run.at("result").get<std::string>());
+    EXPECT_EQ(Kept(text.out, IsSummary).size(), 1u);
 
     Lines calls;
     Lines registry;

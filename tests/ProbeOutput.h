@@ -47,6 +47,8 @@ struct Output {
         for (const std::string& line : LinesOf(text)) {
             if (line.rfind("# ", 0) == 0) {
                 inside = line.rfind("# " + heading, 0) == 0;
+            } else if (line.rfind("result: ", 0) == 0) {
+                inside = false; // the run's, under no heading
             } else if (inside) {
                 lines.push_back(line);
             }

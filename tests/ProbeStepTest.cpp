@@ -81,8 +81,13 @@ TEST(ProbeStepTest, AFailureInAnyStepIsTheRunsAndItsNotesSayWhere)
 
     const Output failing = Probe({"--sim-fail", "SetGopSize", "--then", "--compressed", "--then", "--frame-size", "7"});
     EXPECT_EQ(failing.status, 3) << failing.err;
-    EXPECT_EQ(failing.err, "note: step 3: frame size code 7 is not one the plug-in acts on (0 to 3): it is taken as "
-                           "an unknown size\n");
+    EXPECT_EQ(failing.err, "note: step 2: encoder.SetGopSize(10) failed: 0x80004005 E_FAIL\n"
+                           "note: step 3: frame size code 7 is not one the plug-in acts on (0 to 3): it is taken as "
+                           "an unknown size\n"
+                           "note: step 3: encoder.SetGopSize(10) failed: 0x80004005 E_FAIL\n");
+    EXPECT_EQ(LinesOf(failing.out).back(),
+              "result: the card reported 2 failures: step 2: encoder.SetGopSize(10) failed: 0x80004005 E_FAIL; "
+              "step 3: encoder.SetGopSize(10) failed: 0x80004005 E_FAIL");
 }
 
 } // namespace

@@ -186,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"SimSilent",
                                {"--frame-size", "3", "--sim-silent", "GetRate"},
                                "Reading the configuration back",
-                               {"GetFrameRate = -1", "GetMicrosPerFrame = 0"},
-                               {}},
+                               {"control.GetRate() = -1", "GetFrameRate = -1", "GetMicrosPerFrame = 0"},
+                               {},
+                               3},
                     OptionCase{"SimWithoutEncoder",
                                {"--compressed", "--sim-without", "encoder"},
                                "Getting the configuration",
@@ -640,7 +641,7 @@ TEST(ProbeTest, HelpPrintsTheUsage)
         }
     }
     EXPECT_THAT(run.out, HasSubstr("by name, in any case: S_OK, S_FALSE, E_NOTIMPL,")) << "result names listed";
-    EXPECT_THAT(run.out, HasSubstr(" E_INVALIDARG.\n"));
+    EXPECT_THAT(run.out, HasSubstr(" E_INVALIDARG, CLASS_E_NOAGGREGATION, CLASS_E_CLASSNOTAVAILABLE, REGDB_E_CLASSNOTREG,"));
     EXPECT_EQ(run.err, "");
 }
 
@@ -692,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"StrayArgument", {"davuvuri"}, 2, "unexpected argument \"davuvuri\"; options begin with --"},
         BadInput{"EmptyValue", {"--standard="}, 2, "--standard needs a value"},
         BadInput{"FlagWithAValue", {"--compressed=maybe"}, 2, "--compressed"},
-        BadInput{"NoStreamTime", {"--stream", "0"}, 2, "--stream: 0 is not a time from above 0 to 3600 seconds"},
+        BadInput{"NoStreamTime", {"--stream", "0"}, 2, "--stream: \"0\" is not a time from above 0 to 3600 seconds"},
         BadInput{"UnknownFormat", {"--format", "xml"}, 2, "--format: no format \"xml\"; text or json"},
         BadInput{"NoApplyWithARecord",
                  {"--no-apply", "--standard", "2"},
@@ -709,7 +710,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "--card is an option of the whole run; give it before the first --then"},
         BadInput{"BadValueInALaterStep", {"--then", "--frame-size", "big"}, 2, "--frame-size: \"big\" is not a number"},
         BadInput{"UnknownCard", {"--card", "bt848"}, 2, "--card: no card \"bt848\"; tamaro (3) or davuvuri (4)"},
-        BadInput{"InfiniteRate", {"--sim-rate", "1e400"}, 2, "--sim-rate: 1e400 is not a finite number"},
+        BadInput{"InfiniteRate", {"--sim-rate", "1e400"}, 2, "--sim-rate: \"1e400\" is not a finite number"},
         BadInput{"UnknownResultName", {"--sim-fail", "SetGopSize=E_BROKEN"}, 2, "\"E_BROKEN\" is not a number"},
         BadInput{"MissingValue", {"--standard"}, 2, "--standard needs a value"},
         BadInput{"NotANumber", {"--frame-size", "3x"}, 2, "--frame-size: \"3x\" is not a number"},

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"RateWithUnit", [](SimSettings& s) { s.ReadRate("25fps"); }, "\"25fps\" is not a number"},
         Refused{"RateOfLetters", [](SimSettings& s) { s.ReadRate("abc"); }, "\"abc\" is not a number"},
         Refused{"RateEmpty", [](SimSettings& s) { s.ReadRate(""); }, "\"\" is not a number"},
-        Refused{"RateInfinite", [](SimSettings& s) { s.ReadRate("1e400"); }, "1e400 is not a finite number"},
+        Refused{"RateInfinite", [](SimSettings& s) { s.ReadRate("1e400"); }, "\"1e400\" is not a finite number"},
         Refused{"UnknownMethod", [](SimSettings& s) { s.ReadFailure("SetGopLength"); },
                 "no driver method \"SetGopLength\"; one of QueryInterface, SetRate,"},
         Refused{"UnknownResultName", [](SimSettings& s) { s.ReadFailure("SetGopSize=E_BROKEN"); },

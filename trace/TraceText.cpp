@@ -23,6 +23,9 @@ constexpr NamedCode kNames[] = {
     {0x80004002, "E_NOINTERFACE"}, {0x80004003, "E_POINTER"},     {0x80004004, "E_ABORT"},
     {0x80004005, "E_FAIL"},        {0x8000FFFF, "E_UNEXPECTED"},  {0x80070005, "E_ACCESSDENIED"},
     {0x80070006, "E_HANDLE"},      {0x8007000E, "E_OUTOFMEMORY"}, {0x80070057, "E_INVALIDARG"},
+    // What COM answers when a device's filter cannot be made.
+    {0x80040110, "CLASS_E_NOAGGREGATION"}, {0x80040111, "CLASS_E_CLASSNOTAVAILABLE"},
+    {0x80040154, "REGDB_E_CLASSNOTREG"},   {0x800401F0, "CO_E_NOTINITIALIZED"},
 };
 
 } // namespace
@@ -86,13 +89,12 @@ const char* TraceText::Name(HRESULT result)
     return nullptr;
 }
 
-std::string TraceText::Result(HRESULT result)
+std::string TraceText::Result(HRESULT result) { return result == S_OK ? std::string() : " -> " + Named(result); }
+
+std::string TraceText::Named(HRESULT result)
 {
-    if (result == S_OK) {
-        return {};
-    }
     const char* name = Name(result);
-    return " -> " + Code(result) + (name ? std::string(" ") + name : "");
+    return Code(result) + (name ? std::string(" ") + name : "");
 }
 
 std::string TraceText::Code(HRESULT result)
@@ -128,6 +130,123 @@ const char* TraceText::RegistryTypeName(unsigned long type)
     }
 }
 
+namespace {
+
+// The length of the whole UTF-8 character at the start of the text, or 0.
+std::size_t CharacterAt(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    std::uint32_t least = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    std::uint32_t point = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        point = (point << 6) | (byte(i) & 0x3F);
+    }
+    // Not overlong, not a surrogate, not past the last code point.
+    return point >= least && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF ? length : 0;
+}
+
+std::string Escaped(unsigned char byte)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    return text;
+}
+
+} // namespace
+
+std::string TraceText::Printable(std::string_view text)
+{
+    std::string shown;
+    while (!text.empty()) {
+        const std::size_t length = CharacterAt(text);
+        if (length == 0) {
+            shown += Escaped(static_cast<unsigned char>(text.front()));
+            text.remove_prefix(1);
+        } else {
+            shown.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+    return shown;
+}
+
+std::string TraceText::Quoted(std::string_view text, std::size_t most)
+{
+    std::string quoted = "\"";
+    std::size_t at = 0;
+    while (at < text.size() && at < most) {
+        const std::string_view rest = text.substr(at);
+        const std::size_t length = CharacterAt(rest);
+        const auto byte = static_cast<unsigned char>(rest.front());
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            quoted += Escaped(byte);
+            at += 1;
+            continue;
+        }
+        if (byte == '"' || byte == '\\') {
+            quoted += '\\';
+        }
+        quoted.append(rest.substr(0, length));
+        at += length;
+    }
+    if (at < text.size()) {
+        return quoted + "...\" (" + std::to_string(text.size()) + " bytes)";
+    }
+    return quoted + '"';
+}
+
+std::string TraceText::OneLine(std::string_view text)
+{
+    std::string line;
+    for (const char c : Printable(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        line += byte < 0x20 || byte == 0x7F ? Escaped(byte) : std::string(1, c);
+    }
+    return line;
+}
+
+#ifdef _WIN32
+std::string TraceText::Utf8(std::wstring_view text)
+{
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring TraceText::Wide(std::string_view text)
+{
+    const int length = static_cast<int>(text.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
+    return wide;
+}
+#endif
+
 bool TraceText::SameName(std::string_view a, std::string_view b)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -150,7 +269,7 @@ long long TraceText::ReadInteger(const std::string& text, long long lowest, long
     errno = 0;
     const long long value = std::strtoll(digits, &end, base);
     if (text.empty() || *digits == '\0' || *end != '\0' || errno == ERANGE || (base == 16 && *digits == '-')) {
-        throw TraceTextError('"' + text + "\" is not a number");
+        throw TraceTextError(Quoted(text, kShownBytes) + " is not a number");
     }
     if (value < lowest || value > highest) {
         throw TraceTextError(text + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) +
@@ -164,10 +283,10 @@ double TraceText::ReadReal(const std::string& text)
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0') {
-        throw TraceTextError('"' + text + "\" is not a number");
+        throw TraceTextError(Quoted(text, kShownBytes) + " is not a number");
     }
     if (!std::isfinite(value)) {
-        throw TraceTextError(text + " is not a finite number");
+        throw TraceTextError(Quoted(text, kShownBytes) + " is not a finite number");
     }
     return value;
 }

@@ -30,6 +30,8 @@ public:
     static std::string Result(HRESULT result);
     // The code alone: "0x80004005".
     static std::string Code(HRESULT result);
+    // And its name where it has one: "0x80004005 E_FAIL".
+    static std::string Named(HRESULT result);
     // The common COM code's name ("S_OK", "E_FAIL"), or null.
     static const char* Name(HRESULT result);
     // The common codes' names, in one line: "S_OK, S_FALSE, E_NOTIMPL, ...".
@@ -38,8 +40,26 @@ public:
     // A registry value type's name ("REG_SZ"), or null.
     static const char* RegistryTypeName(unsigned long type);
 
+    // Text for people and scripts from text of any origin: its UTF-8 as it
+    // is, each byte that is not part of a whole UTF-8 character as \xHH.
+    static std::string Printable(std::string_view text);
+    // In double quotes, printable, with quotes and backslashes escaped and
+    // control characters as \xHH, so that it stays on its line. Past most
+    // bytes it is cut short, and its length said: "abc..." (70000 bytes).
+    static std::string Quoted(std::string_view text, std::size_t most = std::string_view::npos);
+    // A message on one line: printable, control characters as \xHH.
+    static std::string OneLine(std::string_view text);
+#ifdef _WIN32
+    // Between the system's UTF-16 and the UTF-8 the tools work in.
+    static std::string Utf8(std::wstring_view text);
+    static std::wstring Wide(std::string_view text);
+#endif
+
     // Whether two names are the same but for the case of their ASCII letters.
     static bool SameName(std::string_view a, std::string_view b);
+
+    // How long a quoted value people typed may run in a message.
+    static constexpr std::size_t kShownBytes = 64;
 
     // Readers of what people type; each throws TraceTextError. A whole
     // integer in decimal or 0x hex, within the range.
