@@ -350,11 +350,17 @@ TEST(ProbeTest, WritesTheHostsRegistryForTheRun)
 // the filter graph.
 class RegisteredCardTest : public RegisteredServerTest {
 protected:
-    // The output without the line that says which device a name resolved to.
-    static std::string WithoutResolution(const std::string& out)
+    // The output without the lines that say which device a name resolved to
+    // and the card its interfaces make it.
+    static std::string WithoutResolution(std::string out)
     {
-        const std::size_t at = out.find("# The device is ");
-        return at == std::string::npos ? out : out.substr(0, at) + out.substr(out.find('\n', at) + 1);
+        for (const char* heading : {"# The device is ", "# The device offers "}) {
+            const std::size_t at = out.find(heading);
+            if (at != std::string::npos) {
+                out.erase(at, out.find('\n', at) + 1 - at);
+            }
+        }
+        return out;
     }
 };
 
@@ -396,7 +402,10 @@ TEST_F(RegisteredCardTest, ListedWithTheirInterfacesAndDrivenByPlaceAndPath)
     // What the by-name run prints, with the device it resolved to.
     std::string expected = Golden();
     const std::string adding = "# Adding the source filter to the graph\n";
-    expected.insert(expected.find(adding) + adding.size(), "# The device is " + index + davuvuri + "\n");
+    expected.insert(expected.find(adding) + adding.size(),
+                    "# The device is " + index + davuvuri +
+                        "\n# The device offers ICaptureCardControl and ICaptureCardEncoder: a Tamaro Davuvuri card "
+                        "(type code 4)\n");
     // A registered simulated card is traced without being asked.
     for (const Lines& pick : {Lines{"--device", index, "--trace"},
                               Lines{"--device-path", category + "Simulated Tamaro Davuvuri", "--trace"},

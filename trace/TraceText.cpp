@@ -205,7 +205,7 @@ std::string TraceText::Quoted(std::string_view text, std::size_t most)
             at += 1;
             continue;
         }
-        if (byte == '"' || byte == '\\') {
+        if (byte == '"') {
             quoted += '\\';
         }
         quoted.append(rest.substr(0, length));

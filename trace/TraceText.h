@@ -43,9 +43,10 @@ public:
     // Text for people and scripts from text of any origin: its UTF-8 as it
     // is, each byte that is not part of a whole UTF-8 character as \xHH.
     static std::string Printable(std::string_view text);
-    // In double quotes, printable, with quotes and backslashes escaped and
-    // control characters as \xHH, so that it stays on its line. Past most
-    // bytes it is cut short, and its length said: "abc..." (70000 bytes).
+    // In double quotes, printable, with its quotes escaped and control
+    // characters as \xHH, so that it stays on its line; a backslash stays as
+    // it is, as it stands in a Windows path. Past most bytes it is cut short,
+    // and its length said: "abc..." (70000 bytes).
     static std::string Quoted(std::string_view text, std::size_t most = std::string_view::npos);
     // A message on one line: printable, control characters as \xHH.
     static std::string OneLine(std::string_view text);
