@@ -83,7 +83,8 @@ CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record)
             spaced += (spaced.empty() ? "" : " ") + word;
         }
         if (spaced != plain) {
-            found.push_back({"device string " + TraceText::Quoted(record.deviceString) + " reads as " + plain});
+            found.push_back({"device string " + TraceText::Quoted(record.deviceString, TraceText::kShownBytes) +
+                             " reads as " + plain});
         }
     }
     return found;

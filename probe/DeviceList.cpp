@@ -249,7 +249,8 @@ ChosenDevice ChooseDevice(const ProbeOptions& options)
     }
     if (!chosen.index) {
         if (options.devicePath) {
-            throw ProbeError("no capture device has the path " + TraceText::Quoted(*options.devicePath) +
+            throw ProbeError("no capture device has the path " +
+                             TraceText::Quoted(*options.devicePath, TraceText::kShownBytes) +
                              "; --list-devices lists the paths");
         }
         if (options.deviceIndex) {

@@ -43,21 +43,28 @@ PluginLibrary::PluginLibrary(const std::string& path)
     const std::wstring wide = TraceText::Wide(path);
     HMODULE module = LoadLibraryW(wide.c_str());
     if (!module) {
-        throw ProbeError("cannot load the plug-in " + TraceText::Quoted(path) + ": " + LastError(wide));
+        // The reason names the file as the message does.
+        const std::string shown = TraceText::Quoted(path, TraceText::kShownBytes);
+        throw ProbeError("cannot load the plug-in " + shown + ": " + LastError(TraceText::Wide(shown)));
     }
     handle_ = module;
     entry_ = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(module, kEntry)));
 #else
     handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
-        throw ProbeError("cannot load the plug-in: " + TraceText::Printable(dlerror()));
+        // The system's reason, which begins with the path once more.
+        std::string reason = dlerror();
+        if (reason.rfind(path + ": ", 0) == 0) {
+            reason.erase(0, path.size() + 2);
+        }
+        throw ProbeError("cannot load the plug-in " + TraceText::Quoted(path, TraceText::kShownBytes) + ": " + reason);
     }
     entry_ = reinterpret_cast<void (*)()>(dlsym(handle_, kEntry));
 #endif
     if (!entry_) {
         Unload();
-        throw ProbeError(TraceText::Quoted(path) + " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" + kEntry +
-                         ")");
+        throw ProbeError(TraceText::Quoted(path, TraceText::kShownBytes) +
+                         " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" + kEntry + ")");
     }
 }
 

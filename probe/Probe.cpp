@@ -142,6 +142,7 @@ public:
         ChosenDevice chosen;
         chosen.name = chosen.hostName = SimulatedName(typeCode_);
         if (named) {
+            report_.Describe("device", {{"name", options_.device.value_or("")}});
             chosen = ChooseDevice(options_);
             ChooseTheCard(chosen.listed);
         }
@@ -155,7 +156,7 @@ public:
         }
         report_.Describe("device", chosen.Json());
 
-        Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : plugin) +
+        Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : TraceText::OneLine(plugin)) +
                 " and calling Tama::InitTamaDll");
         report_.Describe("plugin", plugin);
         report_.Describe("card", {{"typeCode", typeCode_}, {"name", CardName(typeCode_)}});
@@ -424,6 +425,9 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
         for (std::size_t i = 0; i < devices.size(); ++i) {
             out << devices[i].Line(i) << '\n';
         }
+        if (devices.empty()) {
+            out << "# None is registered; regsvr32 TamaroSimCard.dll registers two simulated cards\n";
+        }
     }
     out.flush();
     for (const std::string& note : notes) {
@@ -456,10 +460,15 @@ bool AsksForJson(const std::vector<std::string>& arguments)
     bool json = false;
     for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--then"; ++i) {
         const std::string& argument = arguments[i];
+        std::string form;
         if (argument == "--format" && i + 1 < arguments.size()) {
-            json = TraceText::SameName(arguments[i + 1], "json");
+            form = arguments[i + 1];
         } else if (argument.rfind("--format=", 0) == 0) {
-            json = TraceText::SameName(argument.substr(9), "json");
+            form = argument.substr(9);
+        }
+        // A form the probe does not know leaves the one asked for before.
+        if (TraceText::SameName(form, "json") || TraceText::SameName(form, "text")) {
+            json = TraceText::SameName(form, "json");
         }
     }
     return json;

@@ -260,7 +260,7 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
 #ifdef _WIN32
         Refuse("--registry: on Windows the plug-in reads the real registry; set the value with "
                "reg add \"HKLM\\" +
-               KCTamaEncoderRegistry::Key() + "\" /v " + name + " /t REG_DWORD /d VALUE /f /reg:32");
+               KCTamaEncoderRegistry::Key() + "\" /v " + Shown(name) + " /t REG_DWORD /d VALUE /f /reg:32");
 #else
         if (!TraceText::SameName(name, KCTamaEncoderRegistry::kGopSize) &&
             !TraceText::SameName(name, KCTamaEncoderRegistry::kQuality)) {

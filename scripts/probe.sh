@@ -7,15 +7,23 @@ here=$PWD
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
 tama_install_windows
+# The build's progress goes to standard error, so that standard output is the
+# probe's alone; the first build takes a minute or two.
+[ -d build/windows ] || echo "Building the Windows DLLs in build/windows" >&2
 cmake --preset windows >/dev/null
-cmake --build --preset windows >/dev/null
+cmake --build --preset windows 2>&1 | sed -u '/^ninja: no work to do/d' >&2
+from_here() { (cd "$here" && realpath -m -- "$1"); }
 arguments=()
 while [ $# -gt 0 ]; do
     case $1 in
     --plugin)
         arguments+=("$1")
         shift
-        [ $# -gt 0 ] && { arguments+=("$(cd "$here" && realpath -m -- "$1")"); shift; }
+        [ $# -gt 0 ] && { arguments+=("$(from_here "$1")"); shift; }
+        ;;
+    --plugin=*)
+        arguments+=("--plugin=$(from_here "${1#--plugin=}")")
+        shift
         ;;
     *)
         arguments+=("$1")

@@ -330,7 +330,7 @@ TEST(ProbeTest, RefusesToWriteTheRealRegistry)
     const Output run = Probe({"--registry", "GopSize=25"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, HasSubstr("reg add \"HKLM\\Software\\Kavrel\\Common\\Tamaro Davuvuri\" /v GopSize"));
+    EXPECT_THAT(run.err, HasSubstr("reg add \"HKLM\\Software\\Kavrel\\Common\\Tamaro Davuvuri\" /v \"GopSize\""));
     EXPECT_THAT(run.err, HasSubstr("/reg:32"));
 }
 #else

@@ -1,0 +1,142 @@
+// tamaro-probe with text in any language, and in no encoding at all, in every
+// option that takes text: each run ends in one valid JSON document or in text
+// that is valid UTF-8, with its exit status, and each message on one line.
+#include "ProbeOutput.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+using testing::HasSubstr;
+
+namespace {
+
+// Whether the bytes are UTF-8 throughout: written here on its own, apart from
+// the probe's.
+bool IsUtf8(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                           : lead >= 0xF0 && lead <= 0xF4   ? 4
+                                                                            : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t j = 1; j < length; ++j) {
+            if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// What standard error may hold: notes, and one message at the most, each a
+// line of printable UTF-8 of a length a person reads.
+void ExpectOneLineMessages(const std::string& err)
+{
+    EXPECT_TRUE(IsUtf8(err));
+    int messages = 0;
+    for (const std::string& line : LinesOf(err)) {
+        EXPECT_TRUE(line.rfind("note: ", 0) == 0 || line.rfind("tamaro-probe: ", 0) == 0) << line;
+        messages += line.rfind("tamaro-probe: ", 0) == 0 ? 1 : 0;
+        EXPECT_LT(line.size(), 1000u) << "a long value is cut short";
+        for (const char c : line) {
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
+        }
+    }
+    EXPECT_LE(messages, 1);
+}
+
+const std::string kScripts = "Caméra Тамаро カメラ 카메라 كاميرا";
+const std::string kNotUtf8 = "\xFF\xFE\xC3(\xE2\x82";
+const std::string kControl = "one\ntwo\r\x1B[31mthree\x7F";
+const std::string kLong(70000, 'x');
+
+struct TextCase {
+    std::string name;
+    Lines arguments;
+    int status;
+};
+
+class ProbeTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ProbeTextTest, EndsInOneValidDocumentOrValidText)
+{
+    Lines arguments = GetParam().arguments;
+    const Output text = Probe(arguments);
+    EXPECT_EQ(text.status, GetParam().status) << text.err;
+    EXPECT_TRUE(IsUtf8(text.out));
+    ExpectOneLineMessages(text.err);
+
+    arguments.insert(arguments.begin(), {"--format", "json"});
+    const Output json = Probe(arguments);
+    EXPECT_EQ(json.status, text.status);
+    ExpectOneLineMessages(json.err);
+    ASSERT_TRUE(IsUtf8(json.out));
+    nlohmann::json document;
+    ASSERT_NO_THROW(document = nlohmann::json::parse(json.out)) << json.out;
+    EXPECT_EQ(document.at("exitStatus"), json.status);
+    EXPECT_EQ(document.contains("error"), json.status == 1 || json.status == 2);
+}
+
+std::vector<TextCase> Cases()
+{
+    std::vector<TextCase> cases;
+    const struct {
+        const char* name;
+        std::string text;
+    } texts[] = {{"Scripts", kScripts}, {"NotUtf8", kNotUtf8}, {"Control", kControl}, {"Long", kLong}};
+    const struct {
+        const char* name;
+        const char* option;
+        int status; // for any of the texts
+    } options[] = {
+        {"DeviceString", "--device-string", 0}, {"Device", "--device", 1},     {"DevicePath", "--device-path", 1},
+        {"Plugin", "--plugin", 1},              {"Card", "--card", 2},         {"Format", "--format", 2},
+        {"Standard", "--standard", 2},          {"FrameSize", "--frame-size", 2}, {"Stream", "--stream", 2},
+        {"Registry", "--registry", 2},          {"SimFail", "--sim-fail", 2},  {"SimSilent", "--sim-silent", 2},
+        {"SimWithout", "--sim-without", 2},     {"SimRate", "--sim-rate", 2},  {"SimStatus", "--sim-status", 2},
+        {"SimParams", "--sim-params", 2},
+    };
+    for (const auto& option : options) {
+        for (const auto& text : texts) {
+            cases.push_back({std::string(option.name) + text.name, {option.option, text.text}, option.status});
+        }
+    }
+    // As an argument of its own, and as the value of a later step.
+    cases.push_back({"StrayArgument", {kScripts}, 2});
+    cases.push_back({"UnknownOption", {"--" + kNotUtf8}, 2});
+    cases.push_back({"LaterStep", {"--then", "--device-string", kNotUtf8 + kScripts}, 0});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ProbeTextTest, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+TEST(ProbeTextTest, TextThatIsNotUtf8IsShownEscaped)
+{
+    const Output text = Probe({"--device-string", "1 \xFF"});
+    EXPECT_THAT(text.out, HasSubstr("deviceString \"1 \\xFF\""));
+    const Output json = Probe({"--format", "json", "--device-string", "1 \xFF"});
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document.at("steps").at(0).at("record").at("deviceString"), "1 \\xFF");
+
+    const Output scripts = Probe({"--format", "json", "--device-string", kScripts});
+    EXPECT_EQ(nlohmann::json::parse(scripts.out).at("steps").at(0).at("record").at("deviceString"), kScripts)
+        << "UTF-8 as it is";
+}
+
+TEST(ProbeTextTest, ALongValueIsCutShortWithItsLength)
+{
+    const Output run = Probe({"--card", kLong});
+    EXPECT_THAT(run.err, HasSubstr("--card: no card \"" + std::string(64, 'x') + "...\" (70000 bytes)"));
+}
+
+} // namespace
