@@ -71,7 +71,7 @@ void FuzzDeviceStrings(const std::uint8_t* data, std::size_t size)
         auto* configuration = static_cast<KCTamaTamaroConfiguration*>(source->GetConfiguration());
         world.recorder.Clear();
         configuration->SetDeviceString(text);
-        const std::vector<std::string> calls = Lines(world.recorder.Calls());
+        const std::vector<std::string> calls = CallLines(world.recorder.Calls());
         if (text.empty()) {
             FUZZ_CHECK(calls.empty(), "an empty text reaches the card");
             continue;

@@ -410,8 +410,9 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
     const std::vector<ListedDevice> devices = ListDevices();
     std::vector<std::string> notes;
     for (const ListedDevice& device : devices) {
-        const std::vector<std::string> said = SettingNotes(device);
-        notes.insert(notes.end(), said.begin(), said.end());
+        for (const auto& said : {SettingNotes(device), NameNotes(device)}) {
+            notes.insert(notes.end(), said.begin(), said.end());
+        }
     }
     if (options.format == ProbeOptions::Format::Json) {
         nlohmann::ordered_json listed = nlohmann::ordered_json::array();

@@ -25,7 +25,7 @@ struct RegisteredCard {
     // References held by others than the registration.
     ULONG Outstanding() const { return card.References() - 1; }
     // What reached the card since the recorder was last cleared, a line a call.
-    std::vector<std::string> Calls() const { return Lines(recorder.Calls()); }
+    std::vector<std::string> Calls() const { return CallLines(recorder.Calls()); }
 
     SimulatedCard card;
     Recorder recorder;

@@ -90,7 +90,7 @@ TEST_F(CapturePinTest, FormatChangeWaitsForTheGraphToStop)
     EXPECT_EQ(driver->ApplyFormat(0, 0), S_OK);
     EXPECT_EQ(card.Format().width, 352);
     EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{352}, LONG{240})) << "connected again with the new type";
-    const std::vector<std::string> calls = Lines(recorder.Calls());
+    const std::vector<std::string> calls = CallLines(recorder.Calls());
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.back(), "control.ApplyFormat(0, 0)");
     EXPECT_EQ(calls[calls.size() - 2], "control.ApplyFormat(0, 0) -> 0x80040224") << "the refusal is in the record";

@@ -32,7 +32,7 @@ struct Wrapped {
     {
         return ComPtr<Interface>::Query(standIn.Get(), iid);
     }
-    std::vector<std::string> Calls() const { return Lines(recorder.Calls()); }
+    std::vector<std::string> Calls() const { return CallLines(recorder.Calls()); }
 
     SimulatedCard card;
     Recorder recorder;
@@ -118,7 +118,7 @@ TEST(RecorderTest, HoldsOnTheCardJustWhatItsCallersHold)
     }
     EXPECT_EQ(recorder.Outstanding(), 0u) << "the stand-in went with its last reference";
     EXPECT_EQ(card.References(), 0u);
-    EXPECT_THAT(Lines(recorder.Take()),
+    EXPECT_THAT(CallLines(recorder.Take()),
                 ElementsAre("filter.QueryInterface(ICaptureCardControl)", "control.AddRef()",
                             "control.QueryInterface({00000000-0000-0000-C000-000000000046})", "control.Release()",
                             "control.Release()", "filter.QueryInterface(ICaptureCardControl)", "control.SetParam1(3)",

@@ -20,7 +20,7 @@ std::string DriverCall::Line() const
     return line + TraceText::Result(result);
 }
 
-std::vector<std::string> Lines(const std::vector<DriverCall>& calls)
+std::vector<std::string> CallLines(const std::vector<DriverCall>& calls)
 {
     std::vector<std::string> lines;
     lines.reserve(calls.size());

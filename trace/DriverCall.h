@@ -32,4 +32,4 @@ struct DriverCall {
 };
 
 // Each call's line, in order.
-std::vector<std::string> Lines(const std::vector<DriverCall>& calls);
+std::vector<std::string> CallLines(const std::vector<DriverCall>& calls);

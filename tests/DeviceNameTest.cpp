@@ -1,0 +1,176 @@
+// Capture devices named in the user's language, registered as a driver
+// registers them, and tamaro-probe.exe started as its users start it, with a
+// command line in UTF-16: names and text come out intact, in UTF-8, in both
+// forms.
+#include "ProbeOutput.h"
+#include "RegisteredServer.h"
+#include "SimClasses.h"
+#include "TraceText.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <dshow.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using testing::Contains;
+using testing::HasSubstr;
+
+namespace {
+
+// The probe as a program: its exit status and what it wrote, in bytes.
+Output RunProgram(const std::wstring& arguments)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE outRead = nullptr;
+    HANDLE outWrite = nullptr;
+    HANDLE errRead = nullptr;
+    HANDLE errWrite = nullptr;
+    CreatePipe(&outRead, &outWrite, &inherit, 0);
+    CreatePipe(&errRead, &errWrite, &inherit, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    std::wstring line = L"tamaro-probe.exe " + arguments;
+    Output run{-1, {}, {}};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "tamaro-probe.exe does not start";
+        return run;
+    }
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    // Standard error is short; standard output is read to its end first.
+    const auto drain = [](HANDLE pipe) {
+        std::string text;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            text.append(buffer, got);
+        }
+        CloseHandle(pipe);
+        return text;
+    };
+    run.out = drain(outRead);
+    run.err = drain(errRead);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    run.status = static_cast<int>(status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
+}
+
+const std::wstring kNames[] = {L"Caméra Tamaro", L"Камера Тамаро", L"カメラ タマロ"};
+
+// Whether the prefix's ANSI code page has the Cyrillic name's letters.
+bool HoldsCyrillic()
+{
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, 0, kNames[1].c_str(), -1, nullptr, 0, nullptr, &lost);
+    return !lost;
+}
+
+// The Davuvuri card registered once more under each name, in the video
+// capture category, as a driver names its devices.
+class DeviceNameTest : public RegisteredServerTest {
+protected:
+    void SetUp() override
+    {
+        RegisteredServerTest::SetUp();
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                   reinterpret_cast<void**>(mapper.Receive())),
+                  S_OK);
+        for (const std::wstring& name : kNames) {
+            REGFILTER2 filter = {};
+            filter.dwVersion = 1;
+            filter.dwMerit = MERIT_DO_NOT_USE;
+            ASSERT_EQ(mapper->RegisterFilter(kSimDavuvuriClass, name.c_str(), nullptr, &CLSID_VideoInputDeviceCategory,
+                                             name.c_str(), &filter),
+                      S_OK);
+        }
+    }
+
+    void TearDown() override
+    {
+        for (const std::wstring& name : kNames) {
+            EXPECT_EQ(mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, name.c_str(), kSimDavuvuriClass),
+                      S_OK);
+        }
+        mapper.Reset();
+        RegisteredServerTest::TearDown();
+    }
+
+    ComPtr<IFilterMapper2> mapper;
+};
+
+TEST_F(DeviceNameTest, ListedWithTheirNamesIntactInBothForms)
+{
+    const Output json = RunProgram(L"--list-devices --format json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> names;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    for (const auto& device : document.at("devices")) {
+        names.push_back(device.at("name"));
+        EXPECT_EQ(device.at("card"), device.at("name") == "Simulated Tamaro" ? "3 Tamaro" : "4 Tamaro Davuvuri");
+    }
+    for (const std::wstring& name : kNames) {
+        EXPECT_THAT(names, Contains(TraceText::Utf8(name)));
+    }
+    // What the host cannot look up as it is named is said.
+    EXPECT_EQ(json.err.find("\"Камера Тамаро\" has no form in the ANSI code page") != std::string::npos,
+              !HoldsCyrillic());
+
+    const Output text = RunProgram(L"--list-devices");
+    ASSERT_EQ(text.status, 0);
+    for (const std::wstring& name : kNames) {
+        EXPECT_THAT(text.out, HasSubstr("name=\"" + TraceText::Utf8(name) + "\""));
+    }
+}
+
+TEST_F(DeviceNameTest, DrivenByItsNameAsTheHostNarrowsIt)
+{
+    const Output run = RunProgram(L"--device \"Caméra Tamaro\" --compressed");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("# Creating a Tamaro Davuvuri source (type code 4) for \"Caméra Tamaro\""));
+    EXPECT_THAT(run.out, HasSubstr("encoder.SetEncoding(1)"));
+    EXPECT_EQ(LinesOf(run.out).back(), "result: the card took the record and reported no failure");
+
+    // A name the ANSI code page (1252 in a prefix of Wine's defaults) cannot
+    // hold: the host looks for it all the same, as it narrows it, and the
+    // probe says what that means.
+    const Output lossy = RunProgram(L"--device \"Камера Тамаро\"");
+    EXPECT_EQ(lossy.status, 0) << lossy.err;
+    EXPECT_THAT(lossy.out, HasSubstr("for \"Камера Тамаро\""));
+    const std::string note = "note: \"Камера Тамаро\" has no form in the ANSI code page, in which the host looks a "
+                             "name up: it looks for \"?????? ??????\"";
+    if (HoldsCyrillic()) {
+        EXPECT_THAT(lossy.err, testing::Not(HasSubstr(note)));
+    } else {
+        EXPECT_THAT(lossy.err, HasSubstr(note));
+    }
+}
+
+TEST_F(DeviceNameTest, TextOnTheCommandLineComesOutAsItWent)
+{
+    const Output json = RunProgram(L"--format json --device-string \"é ñ Ж\"");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document.at("steps").at(0).at("record").at("deviceString"), "é ñ Ж");
+    EXPECT_EQ(json.err, "note: device string \"é ñ Ж\" reads as 0 0 0\n");
+
+    const Output refused = RunProgram(L"--format json --card Тамаро");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(nlohmann::json::parse(refused.out).at("error"), "--card: no card \"Тамаро\"; tamaro (3) or davuvuri (4)");
+}
+
+} // namespace
