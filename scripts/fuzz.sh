@@ -11,7 +11,7 @@ tama_install_native
 tama_install clang-14 libclang-rt-14-dev llvm-14
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
-for target in device_strings sequences; do
+for target in device_strings sequences arguments; do
     run=build/fuzz/runs/$target
     rm -rf "$run"
     mkdir -p "$run/found" "$run/failing"

@@ -173,4 +173,28 @@ TEST_F(DeviceNameTest, TextOnTheCommandLineComesOutAsItWent)
     EXPECT_EQ(nlohmann::json::parse(refused.out).at("error"), "--card: no card \"Тамаро\"; tamaro (3) or davuvuri (4)");
 }
 
+// A device whose filter COM cannot make, and names that find nothing: the
+// reason with its code's name, and the names there are with the closest.
+TEST_F(DeviceNameTest, SaysWhyADeviceCannotBeUsedOrIsNotFound)
+{
+    const CLSID nowhere = {0x6B1E2F40, 0x3C7D, 0x4E2A, {0x9F, 0x51, 0x2D, 0x8B, 0x7A, 0x10, 0xC3, 0xFF}};
+    REGFILTER2 filter = {};
+    filter.dwVersion = 1;
+    filter.dwMerit = MERIT_DO_NOT_USE;
+    ASSERT_EQ(mapper->RegisterFilter(nowhere, L"Broken Camera", nullptr, &CLSID_VideoInputDeviceCategory,
+                                     L"Broken Camera", &filter),
+              S_OK);
+    const Output broken = Probe({"--device", "Broken Camera"});
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_THAT(broken.err, HasSubstr("tamaro-probe: \"Broken Camera\" at \"@device:sw:"));
+    EXPECT_THAT(broken.err, HasSubstr(" cannot be used: its filter cannot be created (0x80040154 REGDB_E_CLASSNOTREG)"));
+    EXPECT_EQ(mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, L"Broken Camera", nowhere), S_OK);
+
+    const Output lookup = Probe({"--device", "simulated tamaro davuvuri"});
+    EXPECT_EQ(lookup.status, 1);
+    EXPECT_THAT(lookup.err, HasSubstr("no capture device is named \"simulated tamaro davuvuri\"; the devices are "));
+    EXPECT_THAT(lookup.err, HasSubstr("\"Caméra Tamaro\", "));
+    EXPECT_THAT(lookup.err, HasSubstr("; the closest is \"Simulated Tamaro Davuvuri\"\n"));
+}
+
 } // namespace

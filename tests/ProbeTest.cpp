@@ -595,6 +595,44 @@ TEST(ProbeTest, TracesARegisteredDeviceAndLeavesItRegistered)
     EXPECT_EQ(card.References(), 0u);
 }
 
+// Every exit status 3 names its causes, and a name that finds nothing says
+// what there is.
+TEST(ProbeTest, ExplainsEachFailure)
+{
+    const Output rate = Probe({"--sim-rate", "0"});
+    EXPECT_EQ(rate.status, 3);
+    EXPECT_THAT(rate.err, HasSubstr("note: the card reports 0 frames per second, a rate no card can run at\n"));
+    const Output status = Probe({"--sim-status", "S_FALSE", "--sim-fail", "GetParam2=0x80040200"});
+    EXPECT_EQ(status.status, 3);
+    EXPECT_EQ(status.err, "note: IsDeviceOk is false: control.GetStatus() answered 0x00000001 S_FALSE, not S_OK\n"
+                          "note: control.GetParam2() failed: 0x80040200\n");
+    EXPECT_EQ(LinesOf(status.out).back(),
+              "result: the card reported 2 failures: IsDeviceOk is false: control.GetStatus() answered 0x00000001 "
+              "S_FALSE, not S_OK; control.GetParam2() failed: 0x80040200");
+
+    const std::string name = "Tamaro Card 1";
+    SimulatedCard card;
+    KCVsCaptureDevices::Register(name, card.Filter());
+    const Output lookup = Probe({"--device", "tamaro card 1"});
+    EXPECT_EQ(lookup.status, 1);
+    EXPECT_THAT(lookup.err, HasSubstr("no capture device is named \"tamaro card 1\"; the devices are \"Tamaro Card 1\"; "
+                                      "the closest is \"Tamaro Card 1\""));
+    const Output far = Probe({"--device", "Webcam"});
+    EXPECT_THAT(far.err, HasSubstr("the devices are \"Tamaro Card 1\"\n")) << "none is close";
+
+    // The card the device's interfaces make it, and a --card that does not fit.
+    card.Withhold(DriverInterface::Encoder);
+    const Output found = Probe({"--device", name});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_THAT(LinesOf(found.out), Contains("# The device offers ICaptureCardControl but not ICaptureCardEncoder: a "
+                                             "Tamaro card (type code 3)"));
+    EXPECT_THAT(found.out, HasSubstr("# Creating a Tamaro source (type code 3) for \"Tamaro Card 1\""));
+    const Output misfit = Probe({"--device", name, "--card", "davuvuri"});
+    EXPECT_THAT(misfit.err, HasSubstr("note: --card 4 (Tamaro Davuvuri) does not fit the device, which offers "
+                                      "ICaptureCardControl but not ICaptureCardEncoder: a Tamaro card (type code 3)"));
+    KCVsCaptureDevices::Unregister(name);
+}
+
 TEST(ProbeTest, ListsTheSimulatedCardsAndTheCardsTheyFit)
 {
     const Output run = Probe({"--list-devices"});
@@ -702,6 +740,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"StrayArgument", {"davuvuri"}, 2, "unexpected argument \"davuvuri\"; options begin with --"},
         BadInput{"EmptyValue", {"--standard="}, 2, "--standard needs a value"},
         BadInput{"FlagWithAValue", {"--compressed=maybe"}, 2, "--compressed"},
+        BadInput{"SimulatedWithADevice", {"--device", "Tamaro Card 1", "--sim-rate", "25"}, 2,
+                 "--sim-rate tells the in-process simulated card how to answer, not a device; a registered simulated "
+                 "card takes its settings from HKCU\\Software\\Tamaro Simulated Card\\NAME"},
         BadInput{"NoStreamTime", {"--stream", "0"}, 2, "--stream: \"0\" is not a time from above 0 to 3600 seconds"},
         BadInput{"UnknownFormat", {"--format", "xml"}, 2, "--format: no format \"xml\"; text or json"},
         BadInput{"NoApplyWithARecord",
