@@ -1,5 +1,6 @@
 #include "CaptureStream.h"
 
+#include "CapturePin.h"
 #include "ComObject.h"
 #include "ProbeError.h"
 #include "TraceText.h"
@@ -24,37 +25,6 @@ void Check(HRESULT result, const std::string& what)
     if (FAILED(result)) {
         throw ProbeError(what + " (" + TraceText::Code(result) + ")");
     }
-}
-
-ComPtr<IPin> Pin(IBaseFilter* filter, PIN_DIRECTION wanted, bool capture)
-{
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Receive())) || !pins) {
-        return {};
-    }
-    ComPtr<IPin> first;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Receive(), nullptr) == S_OK) {
-        PIN_DIRECTION direction = PINDIR_INPUT;
-        if (FAILED(pin->QueryDirection(&direction)) || direction != wanted) {
-            continue;
-        }
-        if (capture) {
-            GUID category = GUID_NULL;
-            DWORD returned = 0;
-            auto properties = ComPtr<IKsPropertySet>::Query(pin.Get(), IID_IKsPropertySet);
-            if (properties &&
-                SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
-                                          sizeof category, &returned)) &&
-                category == PIN_CATEGORY_CAPTURE) {
-                return pin;
-            }
-        }
-        if (!first) {
-            first = pin;
-        }
-    }
-    return first;
 }
 
 ComPtr<IBaseFilter> Add(IGraphBuilder* graph, REFCLSID id, const wchar_t* name)
@@ -86,6 +56,15 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
             seen.start = seen.stop = -1;
         }
         const std::lock_guard<std::mutex> held(lock);
+        if (keepFirst && samples.empty()) {
+            BYTE* data = nullptr;
+            LONGLONG number = -1;
+            LONGLONG after = -1;
+            if (SUCCEEDED(sample->GetPointer(&data)) && data) {
+                first.assign(data, data + sample->GetActualDataLength());
+            }
+            firstNumber = SUCCEEDED(sample->GetMediaTime(&number, &after)) ? number : -1;
+        }
         samples.push_back(seen);
         return S_OK;
     }
@@ -99,11 +78,14 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
 
     std::mutex lock;
     std::vector<Sample> samples;
+    bool keepFirst = false;
+    std::vector<unsigned char> first; // the first sample's bytes, when kept
+    std::int64_t firstNumber = -1;
 };
 
 CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter) : graph_(graph), counter_(new Counter)
 {
-    capture_ = Pin(filter, PINDIR_OUTPUT, true);
+    capture_ = FindPin(filter, PINDIR_OUTPUT, true);
     if (!capture_) {
         counter_->Release();
         throw ProbeError("the card's filter has no output pin to capture from");
@@ -114,9 +96,9 @@ CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter) : graph_
         auto grabbing = ComPtr<ISampleGrabber>::Query(grabber_.Get(), IID_ISampleGrabber);
         Check(grabbing ? S_OK : E_NOINTERFACE, "the platform's sample grabber has no ISampleGrabber");
         Check(grabbing->SetCallback(counter_, 0), "the sample grabber takes no callback");
-        const ComPtr<IPin> grabberIn = Pin(grabber_.Get(), PINDIR_INPUT, false);
-        const ComPtr<IPin> grabberOut = Pin(grabber_.Get(), PINDIR_OUTPUT, false);
-        const ComPtr<IPin> rendererIn = Pin(renderer_.Get(), PINDIR_INPUT, false);
+        const ComPtr<IPin> grabberIn = FindPin(grabber_.Get(), PINDIR_INPUT, false);
+        const ComPtr<IPin> grabberOut = FindPin(grabber_.Get(), PINDIR_OUTPUT, false);
+        const ComPtr<IPin> rendererIn = FindPin(renderer_.Get(), PINDIR_INPUT, false);
         Check(grabberIn && grabberOut && rendererIn ? S_OK : E_UNEXPECTED, "the sample grabber lacks its pins");
         Check(capture_->Connect(grabberIn.Get(), nullptr), "the card's capture pin does not connect");
         Check(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr),
@@ -137,11 +119,17 @@ CaptureStream::~CaptureStream()
     counter_->Release();
 }
 
-StreamReport CaptureStream::Capture(double seconds)
+StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
 {
     auto control = ComPtr<IMediaControl>::Query(graph_, IID_IMediaControl);
     Check(control ? S_OK : E_NOINTERFACE, "the graph has no IMediaControl");
     counter_->Take();
+    {
+        const std::lock_guard<std::mutex> held(counter_->lock);
+        counter_->keepFirst = keepFirst;
+        counter_->first.clear();
+        counter_->firstNumber = -1;
+    }
     Check(control->Run(), "the graph does not run");
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     control->Stop();
@@ -150,16 +138,13 @@ StreamReport CaptureStream::Capture(double seconds)
     StreamReport report;
     AM_MEDIA_TYPE type{};
     if (SUCCEEDED(capture_->ConnectionMediaType(&type))) {
-        if (type.formattype == FORMAT_VideoInfo && type.pbFormat && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
-            const BITMAPINFOHEADER& bitmap = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-            report.width = bitmap.biWidth;
-            report.height = bitmap.biHeight < 0 ? -bitmap.biHeight : bitmap.biHeight;
-        }
-        report.subtype = type.subtype;
-        CoTaskMemFree(type.pbFormat);
-        if (type.pUnk) {
-            type.pUnk->Release();
-        }
+        report.format = FormatOf(type).value_or(VideoFormat{type.subtype});
+        FreeMediaType(type);
+    }
+    {
+        const std::lock_guard<std::mutex> held(counter_->lock);
+        report.firstFrame = counter_->firstNumber;
+        report.firstBytes = std::move(counter_->first);
     }
     report.frames = samples.size();
     std::set<std::int64_t> intervals;

@@ -20,8 +20,9 @@ public:
     CaptureStream(const CaptureStream&) = delete;
     CaptureStream& operator=(const CaptureStream&) = delete;
 
-    // Runs the graph for the time and stops it again.
-    StreamReport Capture(double seconds);
+    // Runs the graph for the time and stops it again; keeps the first
+    // frame's bytes when asked.
+    StreamReport Capture(double seconds, bool keepFirst);
 
 private:
     struct Counter;

@@ -118,8 +118,38 @@ CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, b
     return found;
 }
 
-CardFindings CheckStream(const StreamReport& stream, double seconds, int typeCode, const KCVsVideoSettings& kept,
-                         double cardRate)
+namespace {
+
+bool Differs(double rate, double cardRate) { return std::abs(rate - cardRate) > cardRate * 0.005; }
+
+} // namespace
+
+CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept, double cardRate)
+{
+    CardFindings found;
+    const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
+    const bool mpeg4 = typeCode == 4 && kept.compressed;
+    if (format.subtype != (mpeg4 ? kCardMp4s : kCardRgb32)) {
+        wrong("the card delivers " + SubtypeName(format.subtype) + " where the record asks for " +
+              (mpeg4 ? "MP4S" : "RGB32"));
+    }
+    if (typeCode == 4) {
+        const KCTamaFrameSize sent = KCTamaFrameSizes::Davuvuri(kept.standard, kept.compressed, kept.frameSize);
+        if (sent.width != 0 && (format.width != sent.width || format.height != sent.height)) {
+            wrong("the card delivers " + Size(format.width, format.height) + " where the plug-in sent " +
+                  Size(sent.width, sent.height));
+        }
+    }
+    // Against the rate the card says it runs at; where the plug-in reports
+    // another (standard 2), a note has said so already.
+    if (format.rate > 0 && Differs(format.rate, cardRate)) {
+        wrong("the card's capture pin gives " + RateText(format.rate) + " frames per second, and the card reports " +
+              TraceText::Text(cardRate));
+    }
+    return found;
+}
+
+CardFindings CheckStream(const StreamReport& stream, double seconds, double cardRate)
 {
     CardFindings found;
     const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
@@ -127,22 +157,9 @@ CardFindings CheckStream(const StreamReport& stream, double seconds, int typeCod
         wrong("the card delivered no frames in " + TraceText::Text(seconds) + " s");
         return found;
     }
-    // Against the rate the card says it runs at; where the plug-in reports
-    // another (standard 2), a note has said so already.
-    if (stream.frames > 1 && std::abs(stream.rate - cardRate) > cardRate * 0.005) {
+    if (stream.frames > 1 && Differs(stream.rate, cardRate)) {
         wrong("the card delivers " + TraceText::Text(std::round(stream.rate * 100) / 100) +
               " frames per second by the sample times, and reports " + TraceText::Text(cardRate));
-    }
-    const bool mpeg4 = typeCode == 4 && kept.compressed;
-    if (stream.subtype != (mpeg4 ? kCardMp4s : kCardRgb32)) {
-        wrong("the card delivers " + stream.Subtype() + " where the record asks for " + (mpeg4 ? "MP4S" : "RGB32"));
-    }
-    if (typeCode == 4) {
-        const KCTamaFrameSize sent = KCTamaFrameSizes::Davuvuri(kept.standard, kept.compressed, kept.frameSize);
-        if (sent.width != 0 && (stream.width != sent.width || stream.height != sent.height)) {
-            wrong("the card delivers " + Size(stream.width, stream.height) + " where the plug-in sent " +
-                  Size(sent.width, sent.height));
-        }
     }
     if (stream.gaps > 0) {
         wrong(std::to_string(stream.gaps) + " samples do not start where the one before stopped: frames were lost");

@@ -39,9 +39,13 @@ std::optional<double> ReportedRate(const std::vector<DriverCall>& calls);
 // not finite, a failure.
 CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, bool fixed);
 
-// What the card's capture pin delivered for the step against the record the
-// plug-in keeps for a card of the type, the rate the card reports and the
-// time it ran: frames at all, that rate, the subtype and an explicit size the
-// plug-in sent, no gaps. Each finding is a failure.
-CardFindings CheckStream(const StreamReport& stream, double seconds, int typeCode, const KCVsVideoSettings& kept,
-                         double cardRate);
+// The format the card's capture pin offers or carries after the step against
+// the record the plug-in keeps for a card of the type and the rate the card
+// reports: the subtype, an explicit size the plug-in sent, and the rate where
+// the format gives one. Each finding is a failure.
+CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept, double cardRate);
+
+// What the capture pin delivered in the time it ran, against the rate the
+// card reports: frames at all, at that rate by their stamps, no gaps. Each
+// finding is a failure.
+CardFindings CheckStream(const StreamReport& stream, double seconds, double cardRate);

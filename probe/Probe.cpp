@@ -18,7 +18,10 @@
 #include "TraceText.h"
 
 #ifdef _WIN32
+#include "CapturePin.h"
 #include "CaptureStream.h"
+#include "CardIdentifiers.h"
+#include "Snapshot.h"
 #endif
 
 #include <algorithm>
@@ -216,8 +219,9 @@ public:
             }
             const ReadBack read = ReadBackTheRecord(step);
 #ifdef _WIN32
-            if (options_.stream > 0) {
-                Stream(read);
+            const bool formatChecked = Format(read);
+            if (options_.stream > 0 || !options_.snapshot.empty()) {
+                Stream(read, formatChecked, count > 1 ? i + 1 : 0);
             }
 #endif
         }
@@ -320,19 +324,69 @@ private:
 #ifdef _WIN32
     // What the card delivers after the step, against what the plug-in's
     // record and the card's reported rate promise the host.
-    void Stream(const ReadBack& read)
+    // The format the card's capture pin carries after the step, without
+    // streaming, against what the plug-in's record and the card's reported
+    // rate promise; false where the pin gives none.
+    bool Format(const ReadBack& read)
     {
-        Heading("Streaming for " + TraceText::Text(options_.stream) +
-                " s into the platform's sample grabber and null renderer");
+        auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
+        const ComPtr<IPin> pin = FindPin(source->filter, PINDIR_OUTPUT, true);
+        const std::optional<CurrentFormat> current = pin ? CurrentFormatOf(pin.Get()) : std::nullopt;
+        Flush();
+        if (!current) {
+            return false;
+        }
+        report_.Format(current->format, current->from);
+        Note(CheckFormat(current->format, typeCode_, read.kept, read.cardRate));
+        return true;
+    }
+
+    // What the card delivers after the step, and a picture of its first
+    // frame when one is asked for.
+    void Stream(const ReadBack& read, bool formatChecked, std::size_t step)
+    {
+        const double seconds = options_.stream > 0 ? options_.stream : kSnapshotSeconds;
+        Heading("Streaming for " + TraceText::Text(seconds) + " s into the platform's sample grabber and null renderer");
         if (!stream_) {
             auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
             stream_ = std::make_unique<CaptureStream>(graph_.Get(), source->filter);
         }
-        const StreamReport stream = stream_->Capture(options_.stream);
+        const StreamReport stream = stream_->Capture(seconds, !options_.snapshot.empty());
         Flush();
         report_.Stream(stream);
-        Note(CheckStream(stream, options_.stream, typeCode_, read.kept, read.cardRate));
+        if (!formatChecked) {
+            Note(CheckFormat(stream.format, typeCode_, read.kept, read.cardRate));
+        }
+        Note(CheckStream(stream, seconds, read.cardRate));
+        if (!options_.snapshot.empty()) {
+            Snapshot(stream, step);
+        }
     }
+
+    void Snapshot(const StreamReport& stream, std::size_t step)
+    {
+        if (stream.format.subtype != kCardRgb32) {
+            Note({{"the card delivers " + SubtypeName(stream.format.subtype) +
+                   ", which --snapshot cannot picture: nothing is saved"}});
+            return;
+        }
+        if (stream.firstBytes.empty()) {
+            return; // no frame, which the stream's check has said
+        }
+        std::string file = options_.snapshot;
+        if (step > 0) {
+            const std::size_t dot = file.find_last_of('.');
+            const std::size_t slash = file.find_last_of("/\\");
+            const std::size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot
+                                                                                                            : file.size();
+            file.insert(at, "-" + std::to_string(step));
+        }
+        SavePng(file, stream.format.width, stream.format.height, stream.firstBytes);
+        report_.Snapshot(file, stream);
+    }
+
+    // How long a step streams for a picture alone.
+    static constexpr double kSnapshotSeconds = 0.5;
 #endif
 
     void Heading(const std::string& text) { report_.Heading(text); }
@@ -398,8 +452,54 @@ private:
 
 } // namespace
 
-// Every device a host could find, one a line; natively, the simulated cards.
-// What a listed card does not take up of its settings goes to err as notes.
+#ifdef _WIN32
+namespace {
+
+// What a device's capture pin offers, or why nothing.
+PinFormats FormatsOfDevice(const ListedDevice& device)
+{
+    if (!device.filter) {
+        return {{}, device.problem};
+    }
+    const ComPtr<IPin> pin = FindPin(device.filter.Get(), PINDIR_OUTPUT, true);
+    return pin ? FormatsOf(pin.Get()) : PinFormats{{}, "its filter has no output pin"};
+}
+
+nlohmann::ordered_json Json(const PinFormats& found)
+{
+    if (!found.problem.empty()) {
+        return nullptr;
+    }
+    nlohmann::ordered_json formats = nlohmann::ordered_json::array();
+    for (const VideoFormatRange& range : found.formats) {
+        formats.push_back({{"subtype", SubtypeName(range.subtype)},
+                           {"minWidth", range.minWidth},
+                           {"minHeight", range.minHeight},
+                           {"maxWidth", range.maxWidth},
+                           {"maxHeight", range.maxHeight},
+                           {"minRate", range.minRate},
+                           {"maxRate", range.maxRate}});
+    }
+    return formats;
+}
+
+// The formats as lines, each with the prefix.
+void Write(const PinFormats& found, const std::string& prefix, std::ostream& out)
+{
+    if (!found.problem.empty()) {
+        out << prefix << '(' << found.problem << ")\n";
+    }
+    for (const VideoFormatRange& range : found.formats) {
+        out << prefix << range.Text() << '\n';
+    }
+}
+
+} // namespace
+#endif
+
+// Every device a host could find, one a line; natively, the simulated cards;
+// with their capture pins' formats where asked. What a listed card does not
+// take up of its settings goes to err as notes.
 void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
 {
     const HostCom com;
@@ -418,6 +518,15 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
         nlohmann::ordered_json listed = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < devices.size(); ++i) {
             listed.push_back(devices[i].Json(i));
+#ifdef _WIN32
+            if (options.listFormats) {
+                const PinFormats found = FormatsOfDevice(devices[i]);
+                listed.back()["formats"] = Json(found);
+                if (!found.problem.empty()) {
+                    listed.back()["formatsProblem"] = found.problem;
+                }
+            }
+#endif
         }
         out << ProbeReport::Dump(nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}})
             << '\n';
@@ -425,6 +534,11 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
         out << "# Video capture devices\n";
         for (std::size_t i = 0; i < devices.size(); ++i) {
             out << devices[i].Line(i) << '\n';
+#ifdef _WIN32
+            if (options.listFormats) {
+                Write(FormatsOfDevice(devices[i]), "  ", out);
+            }
+#endif
         }
         if (devices.empty()) {
             out << "# None is registered; regsvr32 TamaroSimCard.dll registers two simulated cards\n";
@@ -435,6 +549,38 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
         err << "note: " << TraceText::OneLine(note) << '\n';
     }
 }
+
+#ifdef _WIN32
+// The formats of one device's capture pin: the one named, or the in-process
+// simulated card of the kind.
+void ListFormats(const ProbeOptions& options, std::ostream& out)
+{
+    const HostCom com;
+    std::optional<SimulatedDevice> simulated;
+    ListedDevice device;
+    if (options.device || options.deviceIndex || options.devicePath) {
+        device = ChooseDevice(options).listed;
+    } else {
+        simulated.emplace(options.typeCode, options.sim);
+        device.name = simulated->name;
+        device.path = "in-process:" + device.name;
+        device.filter = ComPtr<IBaseFilter>::Share(simulated->card.Filter());
+    }
+    const PinFormats found = FormatsOfDevice(device);
+    if (options.format == ProbeOptions::Format::Json) {
+        nlohmann::ordered_json document = {{"device", {{"name", device.name}, {"path", device.path}}},
+                                           {"formats", Json(found)}};
+        if (!found.problem.empty()) {
+            document["formatsProblem"] = found.problem;
+        }
+        document["exitStatus"] = 0;
+        out << ProbeReport::Dump(document) << '\n';
+        return;
+    }
+    out << "# Formats of the capture pin of " << TraceText::Quoted(device.name) << '\n';
+    Write(found, "", out);
+}
+#endif
 
 void PrintVersion(const ProbeOptions& options, std::ostream& out)
 {
@@ -506,6 +652,12 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
             ListAll(options, out, err);
             return 0;
         }
+#ifdef _WIN32
+        if (options.listFormats) {
+            ListFormats(options, out);
+            return 0;
+        }
+#endif
         status = Run(options, report)() ? 3 : 0;
     } catch (const std::exception& e) {
         error = e.what();

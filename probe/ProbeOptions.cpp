@@ -56,6 +56,8 @@ struct RunTexts {
     bool trace = false;
     std::string format;
     std::string stream;
+    bool listFormats = false;
+    std::string snapshot;
     bool help = false;
     bool version = false;
     std::string simStatus;
@@ -99,6 +101,8 @@ void AddRunOptions(CLI::App& app, RunTexts& run)
     app.add_flag("--trace", run.trace);
     app.add_option("--format", run.format);
     app.add_option("--stream", run.stream);
+    app.add_flag("--list-formats", run.listFormats);
+    app.add_option("--snapshot", run.snapshot);
     app.add_flag("--help,-h", run.help);
     app.add_flag("--version", run.version);
     app.add_option("--sim-status", run.simStatus);
@@ -202,11 +206,24 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
         if (seconds <= 0 || seconds > 3600) {
             Refuse("--stream: " + Shown(run.stream) + " is not a time from above 0 to 3600 seconds");
         }
-#ifndef _WIN32
-        Refuse("--stream runs the card in a DirectShow filter graph, which the Windows build has");
-#endif
         options.stream = seconds;
     }
+    options.listFormats = run.listFormats;
+    if (app.count("--snapshot")) {
+        if (run.snapshot.empty()) {
+            Refuse("--snapshot needs a file name");
+        }
+        options.snapshot = run.snapshot;
+    }
+#ifndef _WIN32
+    // What a capture pin delivers needs DirectShow's filter graph.
+    for (const char* option : {"--stream", "--list-formats", "--snapshot"}) {
+        if (app.count(option)) {
+            Refuse(std::string(option) + " asks the card's capture pin, in a DirectShow filter graph, which the "
+                                         "Windows build has");
+        }
+    }
+#endif
     if (app.count("--device")) {
         const std::string& v = run.device;
         if (v.size() > 1 && v[0] == '@' && v.find_first_not_of("0123456789", 1) == std::string::npos) {
@@ -301,6 +318,11 @@ std::string ProbeOptions::Usage()
            "                           platform's sample grabber and null renderer for that\n"
            "                           long (above 0, at most 3600) and report what arrived,\n"
            "                           judged by the sample times (Windows)\n"
+           "  --list-formats           the formats the capture pin of the device offers (of each\n"
+           "                           device with --list-devices), from IAMStreamConfig (Windows)\n"
+           "  --snapshot FILE.png      save the first RGB32 frame of each step as a picture; with\n"
+           "                           several steps, FILE-N.png for step N; streams for 0.5 s\n"
+           "                           where --stream is not given (Windows)\n"
            "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on Windows)\n"
            "  --version                the probe's version and the plug-in's\n"
            "  --help                   this text\n"

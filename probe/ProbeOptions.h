@@ -32,6 +32,8 @@ struct ProbeOptions {
     bool trace = false;              // through the recorder's stand-in, for any device
     Format format = Format::Text;
     double stream = 0; // seconds of capture after each step; 0: none
+    bool listFormats = false; // the capture pin's formats of the device, or of each listed
+    std::string snapshot;     // a PNG of the first frame of each step; empty: none
     bool help = false;
     bool version = false;
 

@@ -110,11 +110,35 @@ void ProbeReport::Note(const std::string& note, bool failure)
 void ProbeReport::Stream(const StreamReport& stream)
 {
     Line("stream: " + stream.Text());
-    Part()["stream"] = {{"frames", stream.frames},         {"width", stream.width},
-                        {"height", stream.height},         {"subtype", stream.Subtype()},
-                        {"rate", stream.rate},             {"gaps", stream.gaps},
-                        {"intervals", stream.intervals},   {"syncPoints", stream.syncPoints},
+    Part()["stream"] = {{"frames", stream.frames},
+                        {"width", stream.format.width},
+                        {"height", stream.format.height},
+                        {"subtype", SubtypeName(stream.format.subtype)},
+                        {"rate", stream.rate},
+                        {"gaps", stream.gaps},
+                        {"intervals", stream.intervals},
+                        {"syncPoints", stream.syncPoints},
                         {"syncSpacing", stream.syncSpacing}};
+}
+
+void ProbeReport::Format(const VideoFormat& format, const std::string& from)
+{
+    Line("format: " + format.Text() + ", from " + from);
+    Part()["format"] = {{"width", format.width},
+                        {"height", format.height},
+                        {"subtype", SubtypeName(format.subtype)},
+                        {"rate", format.rate},
+                        {"from", from}};
+}
+
+void ProbeReport::Snapshot(const std::string& file, const StreamReport& stream)
+{
+    Line("snapshot: " + TraceText::Quoted(file) + ", " + std::to_string(stream.format.width) + 'x' +
+         std::to_string(stream.format.height) + ", frame " + std::to_string(stream.firstFrame));
+    Part()["snapshot"] = {{"file", file},
+                          {"width", stream.format.width},
+                          {"height", stream.format.height},
+                          {"frame", stream.firstFrame}};
 }
 
 void ProbeReport::BeginStep(const ProbeStep& step)

@@ -39,6 +39,11 @@ public:
     void Note(const std::string& note, bool failure = false);
     // "stream: 60 frames, ..."; the document holds it as the step's stream.
     void Stream(const StreamReport& stream);
+    // "format: 704x480 RGB32 at 29.97 fps, from the capture pin"; the
+    // document holds it as the step's format.
+    void Format(const VideoFormat& format, const std::string& from);
+    // "snapshot: bars.png, 352x240, frame 12"; the step's snapshot.
+    void Snapshot(const std::string& file, const StreamReport& stream);
 
     // From here on the calls belong to the step, then to the teardown.
     void BeginStep(const ProbeStep& step);

@@ -2,7 +2,7 @@
 // own time stamps (CaptureStream.h), never from the wall clock.
 #pragma once
 
-#include <windows.h>
+#include "VideoFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +10,19 @@
 #include <vector>
 
 struct StreamReport {
+    VideoFormat format;                  // of the connection
     std::size_t frames = 0;
-    int width = 0;
-    int height = 0;
-    GUID subtype{};                      // of the connection
     double rate = 0;                     // frames per second from the first and last start; 0 for fewer than 2
     std::size_t gaps = 0;                // samples that do not start where the one before stopped
     std::vector<std::int64_t> intervals; // the distinct start-to-start spacings, in 100 ns
     std::size_t syncPoints = 0;
     std::vector<std::size_t> syncSpacing; // the distinct distances between sync points, in frames
 
-    // "RGB32", "MP4S", or the GUID braced.
-    std::string Subtype() const;
+    // The first frame, as it came, for a picture of it: its number (the
+    // sample's media time) and its bytes; none where none was kept.
+    std::int64_t firstFrame = -1;
+    std::vector<unsigned char> firstBytes;
+
     // "60 frames, 704x480 RGB32, 29.97 fps from the sample times, 0 gaps"
     std::string Text() const;
 };

@@ -25,5 +25,5 @@ tama_install_native() {
 
 tama_install_windows() {
     tama_install_native
-    tama_install g++-mingw-w64-i686 wine wine32:i386
+    tama_install g++-mingw-w64-i686 wine wine32:i386 python3
 }

@@ -83,84 +83,79 @@ TEST(CardChecksTest, EachFailedCallAndAStatusNotOkAreFailures)
     EXPECT_THAT(CheckStatus(true, {status}), IsEmpty());
 }
 
-StreamReport Delivered(int width, int height, const GUID& subtype, double rate, std::size_t frames = 60)
-{
-    StreamReport stream;
-    stream.frames = frames;
-    stream.width = width;
-    stream.height = height;
-    stream.subtype = subtype;
-    stream.rate = rate;
-    return stream;
-}
-
-struct StreamCase {
+struct FormatCase {
     const char* name;
     int typeCode;
     KCVsVideoSettings kept;
-    StreamReport stream;
+    VideoFormat format;
     double cardRate;
     std::vector<std::string> notes; // each a failure
 };
 
-class StreamCheckTest : public testing::TestWithParam<StreamCase> {};
+class FormatCheckTest : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(StreamCheckTest, HoldsTheStreamToTheRecordAndTheReportedRate)
+TEST_P(FormatCheckTest, HoldsTheFormatToTheRecordAndTheReportedRate)
 {
-    const StreamCase& c = GetParam();
-    EXPECT_EQ(Notes(CheckStream(c.stream, 2, c.typeCode, c.kept, c.cardRate), true), c.notes);
+    const FormatCase& c = GetParam();
+    EXPECT_EQ(Notes(CheckFormat(c.format, c.typeCode, c.kept, c.cardRate), true), c.notes);
 }
 
 const GUID kOther = {0x32595559, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 INSTANTIATE_TEST_SUITE_P(
-    Streams, StreamCheckTest,
+    Formats, FormatCheckTest,
     testing::Values(
-        StreamCase{"AsPromised", 4, Record(2, 0, false), Delivered(704, 480, kCardRgb32, 29.97), 29.97, {}},
-        StreamCase{"ModePathHasNoSizeToHoldTo", 4, Record(2, 0, true), Delivered(704, 576, kCardMp4s, 25), 25, {}},
-        StreamCase{"TamaroIsGivenNoSize", 3, Record(2, 1, false), Delivered(704, 480, kCardRgb32, 29.97), 29.97, {}},
-        StreamCase{"WithinHalfAPerCent", 3, Record(1, 0, false), Delivered(704, 576, kCardRgb32, 25.12), 25, {}},
-        StreamCase{"NoFrames",
-                   4,
-                   Record(2, 0, false),
-                   Delivered(0, 0, GUID{}, 0, 0),
-                   29.97,
-                   {"the card delivered no frames in 2 s"}},
-        StreamCase{"OtherRate",
+        FormatCase{"AsPromised", 4, Record(2, 0, false), {kCardRgb32, 704, 480, 29.97}, 29.97, {}},
+        FormatCase{"ModePathHasNoSizeToHoldTo", 4, Record(2, 0, true), {kCardMp4s, 704, 576, 25}, 25, {}},
+        FormatCase{"TamaroIsGivenNoSize", 3, Record(2, 1, false), {kCardRgb32, 704, 480, 29.97}, 29.97, {}},
+        FormatCase{"NoRateGiven", 3, Record(1, 0, false), {kCardRgb32, 704, 576, 0}, 25, {}},
+        FormatCase{"WithinHalfAPerCent", 3, Record(1, 0, false), {kCardRgb32, 704, 576, 25.12}, 25, {}},
+        FormatCase{"OtherRate",
                    3,
                    Record(1, 0, false),
-                   Delivered(704, 576, kCardRgb32, 12.504),
+                   {kCardRgb32, 704, 576, 12.5},
                    25,
-                   {"the card delivers 12.5 frames per second by the sample times, and reports 25"}},
-        StreamCase{"OtherSizeThanSent",
+                   {"the card's capture pin gives 12.5 frames per second, and the card reports 25"}},
+        FormatCase{"OtherSizeThanSent",
                    4,
                    Record(2, 1, false),
-                   Delivered(704, 480, kCardRgb32, 29.97),
+                   {kCardRgb32, 704, 480, 29.97},
                    29.97,
                    {"the card delivers 704x480 where the plug-in sent 352x240"}},
-        StreamCase{"UncompressedWhereCompressedWasAsked",
+        FormatCase{"UncompressedWhereCompressedWasAsked",
                    4,
                    Record(1, 0, true),
-                   Delivered(704, 576, kCardRgb32, 25),
+                   {kCardRgb32, 704, 576, 25},
                    25,
                    {"the card delivers RGB32 where the record asks for MP4S"}},
-        StreamCase{"TamaroIsAlwaysSentRgb32",
+        FormatCase{"TamaroIsAlwaysSentRgb32",
                    3,
                    Record(1, 0, true),
-                   Delivered(704, 576, kOther, 25),
+                   {kOther, 704, 576, 25},
                    25,
-                   {"the card delivers {32595559-0000-0010-8000-00AA00389B71} where the record asks for RGB32"}},
-        StreamCase{"Gaps",
-                   4,
-                   Record(2, 2, false),
-                   [] {
-                       StreamReport stream = Delivered(176, 112, kCardRgb32, 29.97);
-                       stream.gaps = 3;
-                       return stream;
-                   }(),
-                   29.97,
-                   {"3 samples do not start where the one before stopped: frames were lost"}}),
-    [](const testing::TestParamInfo<StreamCase>& info) { return info.param.name; });
+                   {"the card delivers {32595559-0000-0010-8000-00AA00389B71} where the record asks for RGB32"}}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+StreamReport Delivered(double rate, std::size_t frames = 60, std::size_t gaps = 0)
+{
+    StreamReport stream;
+    stream.format = {kCardRgb32, 704, 480, 29.97};
+    stream.frames = frames;
+    stream.rate = rate;
+    stream.gaps = gaps;
+    return stream;
+}
+
+TEST(CardChecksTest, AStreamHasFramesAtTheReportedRateWithoutGaps)
+{
+    EXPECT_THAT(CheckStream(Delivered(29.97), 2, 29.97), IsEmpty());
+    EXPECT_THAT(CheckStream(Delivered(25.12), 2, 25), IsEmpty()) << "within half a per cent";
+    EXPECT_THAT(Notes(CheckStream(Delivered(0, 0), 2, 29.97), true), ElementsAre("the card delivered no frames in 2 s"));
+    EXPECT_THAT(Notes(CheckStream(Delivered(12.504), 2, 25), true),
+                ElementsAre("the card delivers 12.5 frames per second by the sample times, and reports 25"));
+    EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 3), 0.6, 29.97), true),
+                ElementsAre("3 samples do not start where the one before stopped: frames were lost"));
+}
 
 TEST(CardChecksTest, RecordNotesAreNoFailures)
 {

@@ -664,11 +664,14 @@ TEST(ProbeTest, PicksADeviceByItsPlaceOrItsPath)
 #endif
 
 #ifndef _WIN32
-TEST(ProbeTest, StreamingNeedsTheWindowsBuild)
+TEST(ProbeTest, WhatThePinDeliversNeedsTheWindowsBuild)
 {
-    const Output run = Probe({"--stream", "1"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_THAT(run.err, HasSubstr("--stream runs the card in a DirectShow filter graph, which the Windows build has"));
+    for (const Lines& arguments : {Lines{"--stream", "1"}, Lines{"--list-formats"}, Lines{"--snapshot", "a.png"}}) {
+        const Output run = Probe(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, HasSubstr(arguments[0] + " asks the card's capture pin, in a DirectShow filter graph, "
+                                                      "which the Windows build has"));
+    }
 }
 #endif
 

@@ -1,0 +1,135 @@
+#include "CapturePin.h"
+
+#include "TraceText.h"
+
+#include <dshow.h>
+
+#include <cmath>
+#include <cstdlib>
+
+ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, bool capture)
+{
+    ComPtr<IEnumPins> pins;
+    if (!filter || FAILED(filter->EnumPins(pins.Receive())) || !pins) {
+        return {};
+    }
+    ComPtr<IPin> first;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.Receive(), nullptr) == S_OK) {
+        PIN_DIRECTION direction = PINDIR_INPUT;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != wanted) {
+            continue;
+        }
+        if (capture) {
+            GUID category = GUID_NULL;
+            DWORD returned = 0;
+            auto properties = ComPtr<IKsPropertySet>::Query(pin.Get(), IID_IKsPropertySet);
+            if (properties &&
+                SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
+                                          sizeof category, &returned)) &&
+                category == PIN_CATEGORY_CAPTURE) {
+                return pin;
+            }
+        }
+        if (!first) {
+            first = pin;
+        }
+    }
+    return first;
+}
+
+std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type)
+{
+    if (type.formattype != FORMAT_VideoInfo || !type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) {
+        return std::nullopt;
+    }
+    const auto* info = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
+    VideoFormat format;
+    format.subtype = type.subtype;
+    format.width = info->bmiHeader.biWidth;
+    format.height = std::abs(info->bmiHeader.biHeight);
+    format.rate = info->AvgTimePerFrame > 0 ? 1e7 / static_cast<double>(info->AvgTimePerFrame) : 0;
+    return format;
+}
+
+void FreeMediaType(AM_MEDIA_TYPE& type)
+{
+    CoTaskMemFree(type.pbFormat);
+    type.pbFormat = nullptr;
+    type.cbFormat = 0;
+    if (type.pUnk) {
+        type.pUnk->Release();
+        type.pUnk = nullptr;
+    }
+}
+
+namespace {
+
+double RateOf(LONGLONG interval) { return interval > 0 ? 1e7 / static_cast<double>(interval) : 0; }
+
+} // namespace
+
+PinFormats FormatsOf(IPin* pin)
+{
+    PinFormats found;
+    const auto config = ComPtr<IAMStreamConfig>::Query(pin, IID_IAMStreamConfig);
+    if (!config) {
+        found.problem = "its capture pin offers no IAMStreamConfig";
+        return found;
+    }
+    int count = 0;
+    int size = 0;
+    const HRESULT counted = config->GetNumberOfCapabilities(&count, &size);
+    if (FAILED(counted) || size < static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS))) {
+        found.problem = "its capture pin does not say its capabilities (" +
+                        TraceText::Named(FAILED(counted) ? counted : E_UNEXPECTED) + ")";
+        return found;
+    }
+    std::vector<BYTE> caps(static_cast<std::size_t>(size));
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* type = nullptr;
+        if (config->GetStreamCaps(i, &type, caps.data()) != S_OK || !type) {
+            continue;
+        }
+        if (type->formattype == FORMAT_VideoInfo) {
+            const auto& video = *reinterpret_cast<const VIDEO_STREAM_CONFIG_CAPS*>(caps.data());
+            VideoFormatRange range;
+            range.subtype = type->subtype;
+            range.minWidth = video.MinOutputSize.cx;
+            range.minHeight = video.MinOutputSize.cy;
+            range.maxWidth = video.MaxOutputSize.cx;
+            range.maxHeight = video.MaxOutputSize.cy;
+            // The longest interval is the slowest rate.
+            range.minRate = RateOf(video.MaxFrameInterval);
+            range.maxRate = RateOf(video.MinFrameInterval);
+            found.formats.push_back(range);
+        }
+        FreeMediaType(*type);
+        CoTaskMemFree(type);
+    }
+    return found;
+}
+
+std::optional<CurrentFormat> CurrentFormatOf(IPin* pin)
+{
+    AM_MEDIA_TYPE connected{};
+    if (SUCCEEDED(pin->ConnectionMediaType(&connected))) {
+        const std::optional<VideoFormat> format = FormatOf(connected);
+        FreeMediaType(connected);
+        if (format) {
+            return CurrentFormat{*format, "the connection"};
+        }
+    }
+    const auto config = ComPtr<IAMStreamConfig>::Query(pin, IID_IAMStreamConfig);
+    AM_MEDIA_TYPE* type = nullptr;
+    if (!config || FAILED(config->GetFormat(&type)) || !type) {
+        return std::nullopt;
+    }
+    const std::optional<VideoFormat> format = FormatOf(*type);
+    FreeMediaType(*type);
+    CoTaskMemFree(type);
+    if (!format) {
+        return std::nullopt;
+    }
+    return CurrentFormat{*format, "the capture pin"};
+}

@@ -1,0 +1,36 @@
+// A video format as a capture pin offers or carries it, in the few terms the
+// probe holds a card to: subtype, size and rate.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct VideoFormat {
+    GUID subtype{};
+    int width = 0;
+    int height = 0;
+    double rate = 0; // frames per second from the type's frame interval; 0 where it gives none
+
+    // "704x480 RGB32 at 29.97 fps"
+    std::string Text() const;
+};
+
+// What one of a pin's capabilities allows.
+struct VideoFormatRange {
+    GUID subtype{};
+    int minWidth = 0;
+    int minHeight = 0;
+    int maxWidth = 0;
+    int maxHeight = 0;
+    double minRate = 0;
+    double maxRate = 0;
+
+    // "RGB32 704x480 at 29.97 fps", "RGB32 from 176x144 to 704x576 at 5 to 30 fps"
+    std::string Text() const;
+};
+
+// "RGB32", "MP4S", or the GUID braced.
+std::string SubtypeName(const GUID& subtype);
+// "29.97", "25": two decimals at most.
+std::string RateText(double rate);
