@@ -68,7 +68,12 @@ bool IsCall(const std::string& line)
     return line.rfind("filter.", 0) == 0 || line.rfind("control.", 0) == 0 || line.rfind("encoder.", 0) == 0;
 }
 bool IsSummary(const std::string& line) { return line.rfind("result: ", 0) == 0; }
-bool IsResult(const std::string& line) { return !IsCall(line) && !IsSummary(line) && line.rfind("# ", 0) != 0; }
+// What the capture pin says, which the document holds as the step's format.
+bool IsFormat(const std::string& line) { return line.rfind("format: ", 0) == 0; }
+bool IsResult(const std::string& line)
+{
+    return !IsCall(line) && !IsSummary(line) && !IsFormat(line) && line.rfind("# ", 0) != 0;
+}
 
 Lines Notes(const std::string& err)
 {
@@ -113,6 +118,12 @@ TEST_P(ProbeFormatTest, JsonHoldsWhatTheLinesShow)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "result: " + run.at("result").get<std::string>());
     EXPECT_EQ(Kept(text.out, IsSummary).size(), 1u);
+    // Each format line is a step's format; natively there is no capture pin.
+    std::size_t formats = 0;
+    for (const json& step : run.at("steps")) {
+        formats += step.contains("format") ? 1 : 0;
+    }
+    EXPECT_EQ(Kept(text.out, IsFormat).size(), formats);
 
     Lines calls;
     Lines registry;

@@ -15,6 +15,7 @@
 #ifdef _WIN32
 #include "DeviceList.h"
 #include "RegisteredServer.h"
+#include "VideoFormat.h"
 #endif
 
 #include <algorithm>
@@ -575,6 +576,68 @@ TEST_F(RegisteredCardTest, ACardThatDeliversNothingIsAFailure)
     EXPECT_THAT(silent.out, HasSubstr("control.GetRate() = 0\n"));
     EXPECT_THAT(silent.out, HasSubstr("stream: 0 frames"));
     EXPECT_THAT(silent.err, HasSubstr("note: the card delivered no frames in 0.2 s"));
+}
+
+// The capture pin's formats, as a program asks them, in both forms.
+TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
+{
+    const Output text = Probe({"--list-formats", "--device", "Simulated Tamaro Davuvuri"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(LinesOf(text.out), (Lines{"# Formats of the capture pin of \"Simulated Tamaro Davuvuri\"",
+                                        "RGB32 704x480 at 29.97 fps", "RGB32 704x240 at 29.97 fps",
+                                        "RGB32 352x240 at 29.97 fps", "RGB32 176x112 at 29.97 fps"}))
+        << "the sizes of a new card's standard, index 1";
+    const Output json = Probe({"--list-devices", "--list-formats", "--format", "json"});
+    const nlohmann::json devices = nlohmann::json::parse(json.out).at("devices");
+    ASSERT_FALSE(devices.empty());
+    for (const nlohmann::json& device : devices) {
+        const nlohmann::json& formats = device.at("formats");
+        ASSERT_EQ(formats.size(), 4u) << device.at("name");
+        // The rate of the frame interval the pin gives, 333667 units of 100 ns.
+        const nlohmann::json third = {{"subtype", "RGB32"}, {"minWidth", 352},       {"minHeight", 240},
+                                      {"maxWidth", 352},    {"maxHeight", 240},      {"minRate", 1e7 / 333667},
+                                      {"maxRate", 1e7 / 333667}};
+        EXPECT_EQ(formats[2], third);
+    }
+}
+#endif
+
+#ifdef _WIN32
+// The format each record leaves the card's capture pin in, said without
+// streaming, for both cards, both standards and each frame-size code.
+class ProbeFormatLineTest : public testing::TestWithParam<std::tuple<int, int, int>> {};
+
+TEST_P(ProbeFormatLineTest, SaysTheFormatAfterEachStep)
+{
+    const auto [card, standard, frameSize] = GetParam();
+    const Output run = Probe({"--card", std::to_string(card), "--standard", std::to_string(standard), "--frame-size",
+                              std::to_string(frameSize)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const DeliveredSize size = ExpectedSize(card, standard, false, frameSize);
+    EXPECT_THAT(LinesOf(run.out),
+                Contains("format: " + std::to_string(size.width) + "x" + std::to_string(size.height) + " RGB32 at " +
+                         RateText(ExpectedRate(card, standard, frameSize)) + " fps, from the capture pin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ProbeFormatLineTest,
+                         testing::Combine(testing::Values(3, 4), testing::Values(1, 2), testing::Values(0, 1, 2, 3)));
+
+TEST(ProbeTest, APictureOfAnMpeg4StreamIsNotTaken)
+{
+    const Output run = Probe({"--compressed", "--snapshot", "mpeg4.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("note: the card delivers MP4S, which --snapshot cannot picture: nothing is saved"));
+    EXPECT_THAT(LinesStartingWith(run.out, "snapshot: "), IsEmpty());
+    EXPECT_EQ(GetFileAttributesA("mpeg4.png"), INVALID_FILE_ATTRIBUTES);
+
+    const Output json = Probe({"--format", "json", "--snapshot", "json.png", "--frame-size", "2"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const nlohmann::json step = nlohmann::json::parse(json.out).at("steps").at(0);
+    EXPECT_EQ(step.at("snapshot").at("file"), "json.png");
+    EXPECT_EQ(step.at("snapshot").at("width"), 176);
+    EXPECT_EQ(step.at("format"), nlohmann::json::parse(R"({"width": 176, "height": 144, "subtype": "RGB32",
+        "rate": 25.0, "from": "the capture pin"})"));
+    DeleteFileA("json.png");
 }
 #endif
 
