@@ -15,7 +15,8 @@ public:
 
     void InitTamaDll() const { entry_(); }
 
-    // The plug-in's file beside the running program.
+    // The plug-in's file beside the running program, or in the release's
+    // host folder beside the program's (host/ and tools/).
     static std::string BesideProgram();
     // The file's version as its version resource gives it ("1.8.0.0"), read
     // without loading the file; nothing where it has none, and off Windows.
