@@ -52,17 +52,6 @@ std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type)
     return format;
 }
 
-void FreeMediaType(AM_MEDIA_TYPE& type)
-{
-    CoTaskMemFree(type.pbFormat);
-    type.pbFormat = nullptr;
-    type.cbFormat = 0;
-    if (type.pUnk) {
-        type.pUnk->Release();
-        type.pUnk = nullptr;
-    }
-}
-
 namespace {
 
 double RateOf(LONGLONG interval) { return interval > 0 ? 1e7 / static_cast<double>(interval) : 0; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ComPtr.h"
+#include "MediaType.h"
 #include "VideoFormat.h"
 
 #include <strmif.h>
@@ -17,8 +18,6 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION direction, bool capture)
 
 // What a media type of FORMAT_VideoInfo says, or nothing for another.
 std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type);
-// Frees what a media type holds, as the pin that made it allocated it.
-void FreeMediaType(AM_MEDIA_TYPE& type);
 
 // The pin's capabilities, from IAMStreamConfig; why there are none where the
 // pin offers no IAMStreamConfig or it fails.

@@ -1,5 +1,6 @@
 #include "SimCapturePin.h"
 
+#include "MediaType.h"
 #include "SimEnumOne.h"
 #include "CardIdentifiers.h"
 
@@ -88,17 +89,6 @@ AM_MEDIA_TYPE SimCapturePin::MediaType(const SimFormat& format)
             : 0;
     type.pbFormat = reinterpret_cast<BYTE*>(info);
     return type;
-}
-
-void SimCapturePin::FreeMediaType(AM_MEDIA_TYPE& type)
-{
-    CoTaskMemFree(type.pbFormat);
-    type.pbFormat = nullptr;
-    type.cbFormat = 0;
-    if (type.pUnk) {
-        type.pUnk->Release();
-        type.pUnk = nullptr;
-    }
 }
 
 HRESULT SimCapturePin::QueryInterface(REFIID riid, void** object)

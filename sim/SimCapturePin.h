@@ -79,9 +79,9 @@ public:
                                   DWORD* returned) override;
     HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-    // The media type of a format, its block from CoTaskMemAlloc; and its release.
+    // The media type of a format, its block from CoTaskMemAlloc
+    // (FreeMediaType, MediaType.h, frees it).
     static AM_MEDIA_TYPE MediaType(const SimFormat& format);
-    static void FreeMediaType(AM_MEDIA_TYPE& type);
 
 private:
     using Held = std::lock_guard<std::recursive_mutex>;

@@ -2,6 +2,7 @@
 // platform's sample grabber, it carries the card's format; a format change
 // waits for the graph to stop, then connects again with the new type.
 #include "ComPtr.h"
+#include "MediaType.h"
 #include "MediaSubtypes.h"
 #include "Recorder.h"
 #include "SimCapturePin.h"
@@ -49,7 +50,7 @@ protected:
         AM_MEDIA_TYPE type{};
         EXPECT_EQ(grabberIn->ConnectionMediaType(&type), S_OK);
         const BITMAPINFOHEADER header = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-        SimCapturePin::FreeMediaType(type);
+        FreeMediaType(type);
         return {header.biWidth, header.biHeight};
     }
 
@@ -67,7 +68,7 @@ TEST_F(CapturePinTest, ConnectsWithTheCardsFormatAndStreamConfigSaysIt)
     ASSERT_EQ(card.Pin()->GetFormat(&format), S_OK);
     EXPECT_EQ(format->subtype, MEDIASUBTYPE_RGB32);
     EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(format->pbFormat)->AvgTimePerFrame, 333667);
-    SimCapturePin::FreeMediaType(*format);
+    FreeMediaType(*format);
     CoTaskMemFree(format);
 }
 
@@ -145,7 +146,7 @@ TEST_F(CapturePinTest, QueryAcceptTakesOnlyWholeTypesItDelivers)
     whole->cbFormat = sizeof(VIDEOINFOHEADER);
     whole->formattype = FORMAT_VideoInfo2;
     EXPECT_EQ(pin.QueryAccept(whole), S_FALSE) << "another format type";
-    SimCapturePin::FreeMediaType(*whole);
+    FreeMediaType(*whole);
     CoTaskMemFree(whole);
 }
 
@@ -158,7 +159,7 @@ TEST_F(CapturePinTest, AChosenSizeHoldsUntilTheDriversNextFormat)
     VIDEO_STREAM_CONFIG_CAPS caps{};
     ASSERT_EQ(config->GetStreamCaps(3, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
     EXPECT_EQ(config->SetFormat(type), S_OK);
-    SimCapturePin::FreeMediaType(*type);
+    FreeMediaType(*type);
     CoTaskMemFree(type);
     EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{176}, LONG{112})) << "connected again with the choice";
     EXPECT_EQ(card.Format().width, 176);

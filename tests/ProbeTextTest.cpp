@@ -2,6 +2,7 @@
 // option that takes text: each run ends in one valid JSON document or in text
 // that is valid UTF-8, with its exit status, and each message on one line.
 #include "ProbeOutput.h"
+#include "Utf8.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,29 +14,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-// Whether the bytes are UTF-8 throughout: written here on its own, apart from
-// the probe's.
-bool IsUtf8(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                           : lead >= 0xF0 && lead <= 0xF4   ? 4
-                                                                            : 0;
-        if (length == 0 || i + length > text.size()) {
-            return false;
-        }
-        for (std::size_t j = 1; j < length; ++j) {
-            if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
 
 // What standard error may hold: notes, and one message at the most, each a
 // line of printable UTF-8 of a length a person reads.
