@@ -9,7 +9,6 @@
 
 #include <strmif.h>
 
-
 class CaptureStream {
 public:
     // Connects the filter's capture pin (its output of PIN_CATEGORY_CAPTURE,

@@ -49,9 +49,9 @@ CardFindings CheckStatus(bool ok, const std::vector<DriverCall>& calls)
     }
     for (const DriverCall& call : calls) {
         if (call.method == DriverMethod::GetStatus) {
-            return {{"IsDeviceOk is false: control.GetStatus() answered " + TraceText::Named(call.result) +
-                         ", not S_OK",
-                     true}};
+            return {
+                {"IsDeviceOk is false: control.GetStatus() answered " + TraceText::Named(call.result) + ", not S_OK",
+                 true}};
         }
     }
     return {{"IsDeviceOk is false: the plug-in has no control interface of the card to ask", true}};
@@ -106,9 +106,9 @@ CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, b
     CardFindings found;
     EachRate(calls, [&](const DriverCall&, double answer) {
         if (!(answer > 0) || !std::isfinite(answer)) {
-            found.push_back({"the card reports " + TraceText::Text(answer) +
-                                 " frames per second, a rate no card can run at",
-                             true});
+            found.push_back(
+                {"the card reports " + TraceText::Text(answer) + " frames per second, a rate no card can run at",
+                 true});
         }
         if (!SameRate(answer, frameRate)) {
             found.push_back({"the card reports " + TraceText::Text(answer) + " frames per second, GetFrameRate gives " +

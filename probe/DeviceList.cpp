@@ -100,7 +100,8 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
             moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(device.filter.Receive()));
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();
-            device.problem = "its filter cannot be created (" + TraceText::Named(FAILED(bound) ? bound : E_POINTER) + ")";
+            device.problem =
+                "its filter cannot be created (" + TraceText::Named(FAILED(bound) ? bound : E_POINTER) + ")";
         } else {
             Probe(device);
         }
@@ -121,8 +122,8 @@ std::string ListedDevice::Card() const
 
 std::string ListedDevice::Line(std::size_t index) const
 {
-    std::string line = "@" + std::to_string(index) + " name=" + TraceText::Quoted(name) + " path=" +
-                       TraceText::Quoted(path);
+    std::string line =
+        "@" + std::to_string(index) + " name=" + TraceText::Quoted(name) + " path=" + TraceText::Quoted(path);
     if (!filter) {
         return line + " problem=" + TraceText::Quoted(problem);
     }
@@ -287,6 +288,8 @@ std::vector<std::string> NameNotes(const ListedDevice& device)
     if (device.hostNameWhole) {
         return {};
     }
-    return {TraceText::Quoted(device.name) + " has no form in the ANSI code page, in which the host looks a name up: "
-            "it looks for " + TraceText::Quoted(device.hostName) + ", which another device's name may be too"};
+    return {TraceText::Quoted(device.name) +
+            " has no form in the ANSI code page, in which the host looks a name up: "
+            "it looks for " +
+            TraceText::Quoted(device.hostName) + ", which another device's name may be too"};
 }

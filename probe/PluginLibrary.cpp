@@ -124,7 +124,7 @@ std::string PluginLibrary::BesideProgram()
     // release, beside the tools' folder.
     const std::string beside = folder + TAMA_PLUGIN_FILE_NAME;
     const std::size_t parent = folder.find_last_of("\\/", folder.size() >= 2 ? folder.size() - 2 : 0);
-    const std::string released =
-        folder.substr(0, parent == std::string::npos ? 0 : parent + 1) + "host" + (folder.empty() ? '/' : folder.back()) + TAMA_PLUGIN_FILE_NAME;
+    const std::string released = folder.substr(0, parent == std::string::npos ? 0 : parent + 1) + "host" +
+                                 (folder.empty() ? '/' : folder.back()) + TAMA_PLUGIN_FILE_NAME;
     return exists(beside) || !exists(released) ? beside : released;
 }

@@ -159,7 +159,8 @@ public:
         }
         report_.Describe("device", chosen.Json());
 
-        Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : TraceText::OneLine(plugin)) +
+        Heading("Loading " +
+                (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : TraceText::OneLine(plugin)) +
                 " and calling Tama::InitTamaDll");
         report_.Describe("plugin", plugin);
         report_.Describe("card", {{"typeCode", typeCode_}, {"name", CardName(typeCode_)}});
@@ -236,7 +237,6 @@ public:
         }
         return failed_;
     }
-
 
 private:
     // What the step read back: the record the plug-in keeps, and the rate the
@@ -346,7 +346,8 @@ private:
     void Stream(const ReadBack& read, bool formatChecked, std::size_t step)
     {
         const double seconds = options_.stream > 0 ? options_.stream : kSnapshotSeconds;
-        Heading("Streaming for " + TraceText::Text(seconds) + " s into the platform's sample grabber and null renderer");
+        Heading("Streaming for " + TraceText::Text(seconds) +
+                " s into the platform's sample grabber and null renderer");
         if (!stream_) {
             auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
             stream_ = std::make_unique<CaptureStream>(graph_.Get(), source->filter);
@@ -377,8 +378,8 @@ private:
         if (step > 0) {
             const std::size_t dot = file.find_last_of('.');
             const std::size_t slash = file.find_last_of("/\\");
-            const std::size_t at = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot
-                                                                                                            : file.size();
+            const std::size_t at =
+                dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : file.size();
             file.insert(at, "-" + std::to_string(step));
         }
         SavePng(file, stream.format.width, stream.format.height, stream.firstBytes);

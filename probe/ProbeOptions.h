@@ -23,7 +23,7 @@ struct ProbeOptions {
 
     std::string plugin; // empty: the plug-in beside the probe
     int typeCode = 4;
-    bool cardGiven = false; // --card; else a device's interfaces decide
+    bool cardGiven = false;                 // --card; else a device's interfaces decide
     std::optional<std::string> device;      // empty: the simulated card of the chosen kind
     std::optional<std::size_t> deviceIndex; // --device @N: the N-th of --list-devices
     std::optional<std::string> devicePath;  // --device-path: the one with that path
@@ -31,7 +31,7 @@ struct ProbeOptions {
     std::vector<ProbeStep> steps{1}; // one at least; "--then" starts the next
     bool trace = false;              // through the recorder's stand-in, for any device
     Format format = Format::Text;
-    double stream = 0; // seconds of capture after each step; 0: none
+    double stream = 0;        // seconds of capture after each step; 0: none
     bool listFormats = false; // the capture pin's formats of the device, or of each listed
     std::string snapshot;     // a PNG of the first frame of each step; empty: none
     bool help = false;

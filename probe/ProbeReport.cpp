@@ -135,10 +135,8 @@ void ProbeReport::Snapshot(const std::string& file, const StreamReport& stream)
 {
     Line("snapshot: " + TraceText::Quoted(file) + ", " + std::to_string(stream.format.width) + 'x' +
          std::to_string(stream.format.height) + ", frame " + std::to_string(stream.firstFrame));
-    Part()["snapshot"] = {{"file", file},
-                          {"width", stream.format.width},
-                          {"height", stream.format.height},
-                          {"frame", stream.firstFrame}};
+    Part()["snapshot"] = {
+        {"file", file}, {"width", stream.format.width}, {"height", stream.format.height}, {"frame", stream.firstFrame}};
 }
 
 void ProbeReport::BeginStep(const ProbeStep& step)
@@ -251,5 +249,6 @@ nlohmann::ordered_json ProbeReport::Json(const KCVsVideoSettings& record)
 std::string ProbeReport::Text(const KCVsVideoSettings& record)
 {
     return "standard " + std::to_string(record.standard) + ", frameSize " + std::to_string(record.frameSize) +
-           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " + TraceText::Quoted(record.deviceString);
+           ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " +
+           TraceText::Quoted(record.deviceString);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DriverCall.h"
 #include "KCGenRegistry.h"
 #include "ProbeOptions.h"
-#include "DriverCall.h"
 #include "StreamReport.h"
 
 #include <nlohmann/json.hpp>
@@ -66,7 +66,6 @@ public:
     static nlohmann::ordered_json Json(const KCVsVideoSettings& record);
     // "standard 1, frameSize 0, compressed false, deviceString \"5 -3 120\""
     static std::string Text(const KCVsVideoSettings& record);
-
 
 private:
     nlohmann::ordered_json& Part();

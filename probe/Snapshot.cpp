@@ -45,7 +45,8 @@ void SavePng(const std::string& path, int width, int height, const std::vector<u
           path, "the frame is no bitmap");
     ComPtr<IWICStream> stream;
     Check(factory->CreateStream(stream.Receive()), path, "no stream");
-    Check(stream->InitializeFromFilename(TraceText::Wide(path).c_str(), GENERIC_WRITE), path, "the file cannot be made");
+    Check(stream->InitializeFromFilename(TraceText::Wide(path).c_str(), GENERIC_WRITE), path,
+          "the file cannot be made");
     ComPtr<IWICBitmapEncoder> encoder;
     Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Receive()), path, "no PNG encoder");
     Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), path, "the encoder does not start");

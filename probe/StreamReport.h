@@ -10,7 +10,7 @@
 #include <vector>
 
 struct StreamReport {
-    VideoFormat format;                  // of the connection
+    VideoFormat format; // of the connection
     std::size_t frames = 0;
     double rate = 0;                     // frames per second from the first and last start; 0 for fewer than 2
     std::size_t gaps = 0;                // samples that do not start where the one before stopped

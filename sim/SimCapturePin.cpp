@@ -1,8 +1,8 @@
 #include "SimCapturePin.h"
 
+#include "CardIdentifiers.h"
 #include "MediaType.h"
 #include "SimEnumOne.h"
-#include "CardIdentifiers.h"
 
 #include <algorithm>
 #include <chrono>
@@ -459,8 +459,8 @@ HRESULT SimCapturePin::Run(REFERENCE_TIME start, IReferenceClock* clock)
         const std::int64_t streamTime = clock && SUCCEEDED(clock->GetTime(&now)) ? now - start : 0;
         const std::uint64_t first = std::max(next_, format.FirstFrom(streamTime));
         stopping_ = false;
-        streaming_ = std::thread(&SimCapturePin::Deliver, this, format, start, ComPtr<IReferenceClock>::Share(clock),
-                                 first);
+        streaming_ =
+            std::thread(&SimCapturePin::Deliver, this, format, start, ComPtr<IReferenceClock>::Share(clock), first);
     }
     return S_OK;
 }
@@ -504,8 +504,7 @@ void SimCapturePin::StopDelivering()
 
 // The streaming thread: frame n goes downstream when the clock reaches its
 // start, stamped in stream time, from the first frame the run may deliver.
-void SimCapturePin::Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IReferenceClock> clock,
-                            std::uint64_t first)
+void SimCapturePin::Deliver(SimFormat format, REFERENCE_TIME start, ComPtr<IReferenceClock> clock, std::uint64_t first)
 {
     // The graph's clock, or without one the machine's, in 100-nanosecond units.
     const auto now = [&] {

@@ -167,8 +167,8 @@ private:
     SimCapturePin pin_{filter_, *this, lock_};
 #endif
 
-    SimFormatSettings settings_;               // as the driver's calls set them
-    SimFormatSettings taken_;                  // as the last ApplyFormat took them up
+    SimFormatSettings settings_; // as the driver's calls set them
+    SimFormatSettings taken_;    // as the last ApplyFormat took them up
     std::optional<SimFormat> applied_;
 
     std::array<HRESULT, kDriverMethodCount> results_{};

@@ -90,7 +90,8 @@ void FailEverything(SimulatedCard& card)
 
 void WriteNothing(SimulatedCard& card)
 {
-    for (DriverMethod method : {DriverMethod::GetRate, DriverMethod::GetParam1, DriverMethod::GetParam2, DriverMethod::GetParam3}) {
+    for (DriverMethod method :
+         {DriverMethod::GetRate, DriverMethod::GetParam1, DriverMethod::GetParam2, DriverMethod::GetParam3}) {
         card.Silence(method);
     }
 }
@@ -169,8 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
                  FailEverything,
                  ApplyAndReadBack(Record(1, 3, true, "1 2 3")),
                  "not ok, 29.97 fps, 33367 us, \"0 0 0\"",
-                 {"control.SetStandard(0, 0) -> 0x80004005 E_FAIL", "control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005 E_FAIL",
-                  "control.SetStandard(0, 0) -> 0x80004005 E_FAIL", "control.SetFrameSize(1, 0, 0) -> 0x80004005 E_FAIL",
+                 {"control.SetStandard(0, 0) -> 0x80004005 E_FAIL",
+                  "control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005 E_FAIL",
+                  "control.SetStandard(0, 0) -> 0x80004005 E_FAIL",
+                  "control.SetFrameSize(1, 0, 0) -> 0x80004005 E_FAIL",
                   "control.GetRate() = 29.97 -> 0x80004005 E_FAIL", "control.ApplyFormat(0, 0) -> 0x80004005 E_FAIL",
                   "control.SetParam1(1) -> 0x80004005 E_FAIL", "control.SetParam2(2) -> 0x80004005 E_FAIL",
                   "control.SetParam3(3) -> 0x80004005 E_FAIL", "control.GetStatus() -> 0x80004005 E_FAIL",

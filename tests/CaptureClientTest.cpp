@@ -62,8 +62,7 @@ template <class T>
 ComPtr<T> Make(REFCLSID id, REFIID iid)
 {
     ComPtr<T> made;
-    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(made.Receive())),
-              S_OK);
+    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(made.Receive())), S_OK);
     return made;
 }
 
@@ -72,7 +71,8 @@ ComPtr<IBaseFilter> Bind(const std::wstring& name)
 {
     const auto enumerator = Make<ICreateDevEnum>(CLSID_SystemDeviceEnum, IID_ICreateDevEnum);
     ComPtr<IEnumMoniker> monikers;
-    if (!enumerator || enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
+    if (!enumerator ||
+        enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
         return {};
     }
     ComPtr<IMoniker> moniker;
@@ -84,8 +84,8 @@ ComPtr<IBaseFilter> Bind(const std::wstring& name)
         }
         VARIANT friendly;
         VariantInit(&friendly);
-        const bool named = SUCCEEDED(properties->Read(L"FriendlyName", &friendly, nullptr)) &&
-                           friendly.vt == VT_BSTR && name == friendly.bstrVal;
+        const bool named = SUCCEEDED(properties->Read(L"FriendlyName", &friendly, nullptr)) && friendly.vt == VT_BSTR &&
+                           name == friendly.bstrVal;
         VariantClear(&friendly);
         ComPtr<IBaseFilter> filter;
         if (named && moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
@@ -207,9 +207,9 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
                 Free(type);
             }
         }
-        EXPECT_THAT(offered, testing::ElementsAre(std::make_pair(LONG{704}, LONG{576}), std::make_pair(LONG{704}, LONG{288}),
-                                                  std::make_pair(LONG{352}, LONG{288}),
-                                                  std::make_pair(LONG{176}, LONG{144})));
+        EXPECT_THAT(offered,
+                    testing::ElementsAre(std::make_pair(LONG{704}, LONG{576}), std::make_pair(LONG{704}, LONG{288}),
+                                         std::make_pair(LONG{352}, LONG{288}), std::make_pair(LONG{176}, LONG{144})));
         AM_MEDIA_TYPE* none = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps{};
         EXPECT_EQ(config->GetStreamCaps(count, &none, reinterpret_cast<BYTE*>(&caps)), S_FALSE);

@@ -2,8 +2,8 @@
 // platform's sample grabber, it carries the card's format; a format change
 // waits for the graph to stop, then connects again with the new type.
 #include "ComPtr.h"
-#include "MediaType.h"
 #include "MediaSubtypes.h"
+#include "MediaType.h"
 #include "Recorder.h"
 #include "SimCapturePin.h"
 #include "SimulatedCard.h"

@@ -43,9 +43,10 @@ TEST(CardChecksTest, TheCardsRateIsItsLastReportedAnswer)
 TEST(CardChecksTest, RateNotesEachAnswerThatIsNotTheHosts)
 {
     EXPECT_THAT(CheckRate({GetRate(29.97)}, 29.97, true), IsEmpty());
-    EXPECT_THAT(Notes(CheckRate({GetRate(50), GetRate(25, E_FAIL)}, 29.97, true), false),
-                ElementsAre("the card reports 50 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)",
-                            "the card reports 25 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)"));
+    EXPECT_THAT(
+        Notes(CheckRate({GetRate(50), GetRate(25, E_FAIL)}, 29.97, true), false),
+        ElementsAre("the card reports 50 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)",
+                    "the card reports 25 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)"));
 }
 
 // A card cannot run at a rate that is not above 0 or not finite: a failure,
@@ -59,8 +60,9 @@ TEST(CardChecksTest, ARateNoCardCanRunAtIsAFailure)
         const CardFindings found = CheckRate({GetRate(rate)}, rate, false);
         ASSERT_EQ(found.size(), 1u) << "the host got what the card said: nothing else to note";
         EXPECT_TRUE(found[0].failure);
-        EXPECT_EQ(found[0].note, "the card reports " + TraceText::Text(rate) + " frames per second, a rate no card can "
-                                 "run at");
+        EXPECT_EQ(found[0].note, "the card reports " + TraceText::Text(rate) +
+                                     " frames per second, a rate no card can "
+                                     "run at");
     }
     const CardFindings silent = CheckRate({GetRate(-1)}, 25, false);
     ASSERT_EQ(silent.size(), 2u);
@@ -104,36 +106,36 @@ const GUID kOther = {0x32595559, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatCheckTest,
-    testing::Values(
-        FormatCase{"AsPromised", 4, Record(2, 0, false), {kCardRgb32, 704, 480, 29.97}, 29.97, {}},
-        FormatCase{"ModePathHasNoSizeToHoldTo", 4, Record(2, 0, true), {kCardMp4s, 704, 576, 25}, 25, {}},
-        FormatCase{"TamaroIsGivenNoSize", 3, Record(2, 1, false), {kCardRgb32, 704, 480, 29.97}, 29.97, {}},
-        FormatCase{"NoRateGiven", 3, Record(1, 0, false), {kCardRgb32, 704, 576, 0}, 25, {}},
-        FormatCase{"WithinHalfAPerCent", 3, Record(1, 0, false), {kCardRgb32, 704, 576, 25.12}, 25, {}},
-        FormatCase{"OtherRate",
-                   3,
-                   Record(1, 0, false),
-                   {kCardRgb32, 704, 576, 12.5},
-                   25,
-                   {"the card's capture pin gives 12.5 frames per second, and the card reports 25"}},
-        FormatCase{"OtherSizeThanSent",
-                   4,
-                   Record(2, 1, false),
-                   {kCardRgb32, 704, 480, 29.97},
-                   29.97,
-                   {"the card delivers 704x480 where the plug-in sent 352x240"}},
-        FormatCase{"UncompressedWhereCompressedWasAsked",
-                   4,
-                   Record(1, 0, true),
-                   {kCardRgb32, 704, 576, 25},
-                   25,
-                   {"the card delivers RGB32 where the record asks for MP4S"}},
-        FormatCase{"TamaroIsAlwaysSentRgb32",
-                   3,
-                   Record(1, 0, true),
-                   {kOther, 704, 576, 25},
-                   25,
-                   {"the card delivers {32595559-0000-0010-8000-00AA00389B71} where the record asks for RGB32"}}),
+    testing::Values(FormatCase{"AsPromised", 4, Record(2, 0, false), {kCardRgb32, 704, 480, 29.97}, 29.97, {}},
+                    FormatCase{"ModePathHasNoSizeToHoldTo", 4, Record(2, 0, true), {kCardMp4s, 704, 576, 25}, 25, {}},
+                    FormatCase{"TamaroIsGivenNoSize", 3, Record(2, 1, false), {kCardRgb32, 704, 480, 29.97}, 29.97, {}},
+                    FormatCase{"NoRateGiven", 3, Record(1, 0, false), {kCardRgb32, 704, 576, 0}, 25, {}},
+                    FormatCase{"WithinHalfAPerCent", 3, Record(1, 0, false), {kCardRgb32, 704, 576, 25.12}, 25, {}},
+                    FormatCase{"OtherRate",
+                               3,
+                               Record(1, 0, false),
+                               {kCardRgb32, 704, 576, 12.5},
+                               25,
+                               {"the card's capture pin gives 12.5 frames per second, and the card reports 25"}},
+                    FormatCase{"OtherSizeThanSent",
+                               4,
+                               Record(2, 1, false),
+                               {kCardRgb32, 704, 480, 29.97},
+                               29.97,
+                               {"the card delivers 704x480 where the plug-in sent 352x240"}},
+                    FormatCase{"UncompressedWhereCompressedWasAsked",
+                               4,
+                               Record(1, 0, true),
+                               {kCardRgb32, 704, 576, 25},
+                               25,
+                               {"the card delivers RGB32 where the record asks for MP4S"}},
+                    FormatCase{
+                        "TamaroIsAlwaysSentRgb32",
+                        3,
+                        Record(1, 0, true),
+                        {kOther, 704, 576, 25},
+                        25,
+                        {"the card delivers {32595559-0000-0010-8000-00AA00389B71} where the record asks for RGB32"}}),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 StreamReport Delivered(double rate, std::size_t frames = 60, std::size_t gaps = 0)
@@ -150,7 +152,8 @@ TEST(CardChecksTest, AStreamHasFramesAtTheReportedRateWithoutGaps)
 {
     EXPECT_THAT(CheckStream(Delivered(29.97), 2, 29.97), IsEmpty());
     EXPECT_THAT(CheckStream(Delivered(25.12), 2, 25), IsEmpty()) << "within half a per cent";
-    EXPECT_THAT(Notes(CheckStream(Delivered(0, 0), 2, 29.97), true), ElementsAre("the card delivered no frames in 2 s"));
+    EXPECT_THAT(Notes(CheckStream(Delivered(0, 0), 2, 29.97), true),
+                ElementsAre("the card delivered no frames in 2 s"));
     EXPECT_THAT(Notes(CheckStream(Delivered(12.504), 2, 25), true),
                 ElementsAre("the card delivers 12.5 frames per second by the sample times, and reports 25"));
     EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 3), 0.6, 29.97), true),

@@ -181,9 +181,9 @@ TEST_P(EitherCardTest, DeviceStringIgnoresTheHostsGlobalLocale)
     const std::string written = configuration->GetVideoSettings().deviceString;
     std::locale::global(previous);
 
-    EXPECT_THAT(CardCalls(), ElementsAre("control.SetParam1(1)", "control.SetParam2(0)", "control.SetParam3(0)",
-                                         "control.GetParam1() = 1234567", "control.GetParam2() = 0",
-                                         "control.GetParam3() = 0"));
+    EXPECT_THAT(CardCalls(),
+                ElementsAre("control.SetParam1(1)", "control.SetParam2(0)", "control.SetParam3(0)",
+                            "control.GetParam1() = 1234567", "control.GetParam2() = 0", "control.GetParam3() = 0"));
     EXPECT_EQ(written, "1234567 0 0");
 }
 

@@ -253,8 +253,7 @@ TEST(ConcurrencyTest, OneCardTakesCallsFromSeveralThreadsAtOnce)
     // Every call was recorded whole, as a line of the trace.
     std::size_t calls = 0;
     for (const std::string& line : device.Calls()) {
-        EXPECT_TRUE(line.rfind("filter.", 0) == 0 || line.rfind("control.", 0) == 0 ||
-                    line.rfind("encoder.", 0) == 0)
+        EXPECT_TRUE(line.rfind("filter.", 0) == 0 || line.rfind("control.", 0) == 0 || line.rfind("encoder.", 0) == 0)
             << line;
         ++calls;
     }

@@ -2,8 +2,8 @@
 // values, explicit frame sizes under standard 2, and the doubled frame rate.
 #include "CardFixture.h"
 #include "KCGenRegistry.h"
-#include "TraceText.h"
 #include "TestRegistry.h"
+#include "TraceText.h"
 
 #include <gmock/gmock.h>
 
@@ -126,13 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x80004005 E_FAIL"},
                                 0,
                                 0},
-                    EncoderCase{"EncodingFails",
-                                DriverMethod::SetEncoding,
-                                E_FAIL,
-                                false,
-                                {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005 E_FAIL"},
-                                0,
-                                0},
+                    EncoderCase{
+                        "EncodingFails",
+                        DriverMethod::SetEncoding,
+                        E_FAIL,
+                        false,
+                        {"control.SetSubtype(MEDIASUBTYPE_MP4S)", "encoder.SetEncoding(1) -> 0x80004005 E_FAIL"},
+                        0,
+                        0},
                     EncoderCase{"GopSizeFails",
                                 DriverMethod::SetGopSize,
                                 E_NOTIMPL,
@@ -153,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 DriverMethod::SetSubtype,
                                 S_FALSE,
                                 true,
-                                {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x00000001 S_FALSE", "encoder.SetEncoding(1)",
-                                 "encoder.SetGopSize(10)", "encoder.SetQuality(85)"},
+                                {"control.SetSubtype(MEDIASUBTYPE_MP4S) -> 0x00000001 S_FALSE",
+                                 "encoder.SetEncoding(1)", "encoder.SetGopSize(10)", "encoder.SetQuality(85)"},
                                 1,
                                 1}),
     [](const testing::TestParamInfo<EncoderCase>& info) { return info.param.name; });

@@ -103,8 +103,7 @@ protected:
     void TearDown() override
     {
         for (const std::wstring& name : kNames) {
-            EXPECT_EQ(mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, name.c_str(), kSimDavuvuriClass),
-                      S_OK);
+            EXPECT_EQ(mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, name.c_str(), kSimDavuvuriClass), S_OK);
         }
         mapper.Reset();
         RegisteredServerTest::TearDown();
@@ -187,7 +186,8 @@ TEST_F(DeviceNameTest, SaysWhyADeviceCannotBeUsedOrIsNotFound)
     const Output broken = Probe({"--device", "Broken Camera"});
     EXPECT_EQ(broken.status, 1);
     EXPECT_THAT(broken.err, HasSubstr("tamaro-probe: \"Broken Camera\" at \"@device:sw:"));
-    EXPECT_THAT(broken.err, HasSubstr(" cannot be used: its filter cannot be created (0x80040154 REGDB_E_CLASSNOTREG)"));
+    EXPECT_THAT(broken.err,
+                HasSubstr(" cannot be used: its filter cannot be created (0x80040154 REGDB_E_CLASSNOTREG)"));
     EXPECT_EQ(mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, L"Broken Camera", nowhere), S_OK);
 
     const Output lookup = Probe({"--device", "simulated tamaro davuvuri"});

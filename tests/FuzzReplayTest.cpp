@@ -35,8 +35,7 @@ TEST_P(FuzzReplayTest, EveryCorpusInputKeepsThePromises)
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest,
                          testing::Values(Corpus{"device_strings", FuzzDeviceStrings},
-                                         Corpus{"sequences", FuzzSequences},
-                                         Corpus{"arguments", FuzzProbeArguments}),
+                                         Corpus{"sequences", FuzzSequences}, Corpus{"arguments", FuzzProbeArguments}),
                          [](const testing::TestParamInfo<Corpus>& info) { return std::string(info.param.name); });
 
 } // namespace

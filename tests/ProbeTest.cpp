@@ -1,10 +1,10 @@
 // tamaro-probe, run as its users run it: the trace and results it prints for
 // a table of option sets, and what it says to input it cannot act on.
 #include "DeliveredFormats.h"
+#include "DriverSlots.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
-#include "DriverSlots.h"
 #include "SimulatedCard.h"
 #include "TestRegistry.h"
 
@@ -583,9 +583,9 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
 {
     const Output text = Probe({"--list-formats", "--device", "Simulated Tamaro Davuvuri"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(LinesOf(text.out), (Lines{"# Formats of the capture pin of \"Simulated Tamaro Davuvuri\"",
-                                        "RGB32 704x480 at 29.97 fps", "RGB32 704x240 at 29.97 fps",
-                                        "RGB32 352x240 at 29.97 fps", "RGB32 176x112 at 29.97 fps"}))
+    EXPECT_EQ(LinesOf(text.out),
+              (Lines{"# Formats of the capture pin of \"Simulated Tamaro Davuvuri\"", "RGB32 704x480 at 29.97 fps",
+                     "RGB32 704x240 at 29.97 fps", "RGB32 352x240 at 29.97 fps", "RGB32 176x112 at 29.97 fps"}))
         << "the sizes of a new card's standard, index 1";
     const Output json = Probe({"--list-devices", "--list-formats", "--format", "json"});
     const nlohmann::json devices = nlohmann::json::parse(json.out).at("devices");
@@ -594,8 +594,8 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
         const nlohmann::json& formats = device.at("formats");
         ASSERT_EQ(formats.size(), 4u) << device.at("name");
         // The rate of the frame interval the pin gives, 333667 units of 100 ns.
-        const nlohmann::json third = {{"subtype", "RGB32"}, {"minWidth", 352},       {"minHeight", 240},
-                                      {"maxWidth", 352},    {"maxHeight", 240},      {"minRate", 1e7 / 333667},
+        const nlohmann::json third = {{"subtype", "RGB32"},     {"minWidth", 352},  {"minHeight", 240},
+                                      {"maxWidth", 352},        {"maxHeight", 240}, {"minRate", 1e7 / 333667},
                                       {"maxRate", 1e7 / 333667}};
         EXPECT_EQ(formats[2], third);
     }
@@ -678,8 +678,9 @@ TEST(ProbeTest, ExplainsEachFailure)
     KCVsCaptureDevices::Register(name, card.Filter());
     const Output lookup = Probe({"--device", "tamaro card 1"});
     EXPECT_EQ(lookup.status, 1);
-    EXPECT_THAT(lookup.err, HasSubstr("no capture device is named \"tamaro card 1\"; the devices are \"Tamaro Card 1\"; "
-                                      "the closest is \"Tamaro Card 1\""));
+    EXPECT_THAT(lookup.err,
+                HasSubstr("no capture device is named \"tamaro card 1\"; the devices are \"Tamaro Card 1\"; "
+                          "the closest is \"Tamaro Card 1\""));
     const Output far = Probe({"--device", "Webcam"});
     EXPECT_THAT(far.err, HasSubstr("the devices are \"Tamaro Card 1\"\n")) << "none is close";
 
@@ -754,7 +755,8 @@ TEST(ProbeTest, HelpPrintsTheUsage)
         }
     }
     EXPECT_THAT(run.out, HasSubstr("by name, in any case: S_OK, S_FALSE, E_NOTIMPL,")) << "result names listed";
-    EXPECT_THAT(run.out, HasSubstr(" E_INVALIDARG, CLASS_E_NOAGGREGATION, CLASS_E_CLASSNOTAVAILABLE, REGDB_E_CLASSNOTREG,"));
+    EXPECT_THAT(run.out,
+                HasSubstr(" E_INVALIDARG, CLASS_E_NOAGGREGATION, CLASS_E_CLASSNOTAVAILABLE, REGDB_E_CLASSNOTREG,"));
     EXPECT_EQ(run.err, "");
 }
 
@@ -806,7 +808,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"StrayArgument", {"davuvuri"}, 2, "unexpected argument \"davuvuri\"; options begin with --"},
         BadInput{"EmptyValue", {"--standard="}, 2, "--standard needs a value"},
         BadInput{"FlagWithAValue", {"--compressed=maybe"}, 2, "--compressed"},
-        BadInput{"SimulatedWithADevice", {"--device", "Tamaro Card 1", "--sim-rate", "25"}, 2,
+        BadInput{"SimulatedWithADevice",
+                 {"--device", "Tamaro Card 1", "--sim-rate", "25"},
+                 2,
                  "--sim-rate tells the in-process simulated card how to answer, not a device; a registered simulated "
                  "card takes its settings from HKCU\\Software\\Tamaro Simulated Card\\NAME"},
         BadInput{"NoStreamTime", {"--stream", "0"}, 2, "--stream: \"0\" is not a time from above 0 to 3600 seconds"},

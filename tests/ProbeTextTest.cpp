@@ -76,11 +76,21 @@ std::vector<TextCase> Cases()
         const char* option;
         int status; // for any of the texts
     } options[] = {
-        {"DeviceString", "--device-string", 0}, {"Device", "--device", 1},     {"DevicePath", "--device-path", 1},
-        {"Plugin", "--plugin", 1},              {"Card", "--card", 2},         {"Format", "--format", 2},
-        {"Standard", "--standard", 2},          {"FrameSize", "--frame-size", 2}, {"Stream", "--stream", 2},
-        {"Registry", "--registry", 2},          {"SimFail", "--sim-fail", 2},  {"SimSilent", "--sim-silent", 2},
-        {"SimWithout", "--sim-without", 2},     {"SimRate", "--sim-rate", 2},  {"SimStatus", "--sim-status", 2},
+        {"DeviceString", "--device-string", 0},
+        {"Device", "--device", 1},
+        {"DevicePath", "--device-path", 1},
+        {"Plugin", "--plugin", 1},
+        {"Card", "--card", 2},
+        {"Format", "--format", 2},
+        {"Standard", "--standard", 2},
+        {"FrameSize", "--frame-size", 2},
+        {"Stream", "--stream", 2},
+        {"Registry", "--registry", 2},
+        {"SimFail", "--sim-fail", 2},
+        {"SimSilent", "--sim-silent", 2},
+        {"SimWithout", "--sim-without", 2},
+        {"SimRate", "--sim-rate", 2},
+        {"SimStatus", "--sim-status", 2},
         {"SimParams", "--sim-params", 2},
     };
     for (const auto& option : options) {

@@ -1,10 +1,10 @@
 // The one recorder of driver calls: what its stand-in records, and that a
 // caller cannot tell the stand-in from the card but by the record. The slot
 // table it is made from, held to the hand-laid interface headers.
+#include "Recorder.h"
 #include "ComPtr.h"
 #include "DriverSlots.h"
 #include "MediaSubtypes.h"
-#include "Recorder.h"
 #include "SimulatedCard.h"
 #include "TraceText.h"
 
@@ -144,11 +144,12 @@ TEST(RecorderTest, RefusesWithNullAndKeepsTheDriversOwnAnswer)
     EXPECT_EQ(control->QueryInterface(other, &object), E_NOINTERFACE);
     EXPECT_EQ(wrapped.standIn->QueryInterface(IID_ICaptureCardControl, nullptr), E_POINTER);
     control.Reset();
-    EXPECT_THAT(wrapped.Calls(),
-                ElementsAre("filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002 E_NOINTERFACE",
-                            "filter.QueryInterface(ICaptureCardControl)",
-                            "control.QueryInterface({11111111-2222-3333-4444-555555555555}) -> 0x80004002 E_NOINTERFACE",
-                            "filter.QueryInterface(ICaptureCardControl) -> 0x80004003 E_POINTER", "control.Release()"));
+    EXPECT_THAT(
+        wrapped.Calls(),
+        ElementsAre("filter.QueryInterface(ICaptureCardEncoder) -> 0x80004002 E_NOINTERFACE",
+                    "filter.QueryInterface(ICaptureCardControl)",
+                    "control.QueryInterface({11111111-2222-3333-4444-555555555555}) -> 0x80004002 E_NOINTERFACE",
+                    "filter.QueryInterface(ICaptureCardControl) -> 0x80004003 E_POINTER", "control.Release()"));
     EXPECT_EQ(wrapped.card.References(), 1u) << "the test's own stand-in";
 }
 

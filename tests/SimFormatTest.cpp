@@ -117,8 +117,8 @@ TEST(SimFormatTest, ChoicesAreTheFourModesUnderTheStandard)
     settings.height = 50;
     settings.mpeg4 = true;
     settings.gopSize = 3;
-    for (const auto& [index, heights] :
-         {std::make_pair(0, std::vector<int>{576, 288, 288, 144}), std::make_pair(1, std::vector<int>{480, 240, 240, 112})}) {
+    for (const auto& [index, heights] : {std::make_pair(0, std::vector<int>{576, 288, 288, 144}),
+                                         std::make_pair(1, std::vector<int>{480, 240, 240, 112})}) {
         settings.standardIndex = index;
         const std::vector<SimFormat> choices = settings.Choices(12.5);
         ASSERT_EQ(choices.size(), 4u);

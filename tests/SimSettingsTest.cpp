@@ -89,10 +89,9 @@ TEST(SimSettingsTest, TakesNamesAndNumbersAsTheOptionsDo)
     EXPECT_EQ(*settings.params[1], 2147483647);
     EXPECT_EQ(*settings.params[2], 120);
     using Result = std::pair<DriverMethod, HRESULT>;
-    EXPECT_EQ(settings.results,
-              (std::vector<Result>{{DriverMethod::SetGopSize, E_FAIL},
-                                   {DriverMethod::ApplyFormat, E_NOTIMPL},
-                                   {DriverMethod::GetStatus, static_cast<HRESULT>(0x80000000u)}}));
+    EXPECT_EQ(settings.results, (std::vector<Result>{{DriverMethod::SetGopSize, E_FAIL},
+                                                     {DriverMethod::ApplyFormat, E_NOTIMPL},
+                                                     {DriverMethod::GetStatus, static_cast<HRESULT>(0x80000000u)}}));
     EXPECT_EQ(settings.silent, std::vector<DriverMethod>{DriverMethod::GetParam2});
     EXPECT_EQ(settings.withheld, (std::vector<DriverInterface>{DriverInterface::Control, DriverInterface::Encoder}));
 }

@@ -1,8 +1,8 @@
 // The simulated card behaves as a driver would.
 #include "SimulatedCard.h"
 #include "ComPtr.h"
-#include "MediaSubtypes.h"
 #include "DriverSlots.h"
+#include "MediaSubtypes.h"
 
 #include <gtest/gtest.h>
 

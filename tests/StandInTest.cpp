@@ -43,9 +43,9 @@ Outcome Drive(const StandInCase& c, bool throughStandIn)
     KCVsCaptureDevices::Register(name, throughStandIn ? recorder.StandIn(card.Filter()).Get() : card.Filter());
     Outcome outcome{};
     {
-        std::unique_ptr<KCTamaVideoSourceTamaro> source =
-            c.code == 4 ? std::make_unique<KCTamaVideoSourceTamaroDiligent>(name)
-                        : std::make_unique<KCTamaVideoSourceTamaro>(name);
+        std::unique_ptr<KCTamaVideoSourceTamaro> source = c.code == 4
+                                                              ? std::make_unique<KCTamaVideoSourceTamaroDiligent>(name)
+                                                              : std::make_unique<KCTamaVideoSourceTamaro>(name);
         source->AddSourceFilter(nullptr);
         KCVsSourceConfiguration* configuration = source->GetConfiguration();
         configuration->SetVideoSettings(c.record);

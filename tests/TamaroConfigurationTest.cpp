@@ -57,16 +57,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TamaroTest, FailuresDoNotStopTheSequence)
 {
     for (DriverMethod method : {DriverMethod::SetStandard, DriverMethod::SetSubtype, DriverMethod::SetFrameSize,
-                             DriverMethod::ApplyFormat, DriverMethod::SetParam1, DriverMethod::SetParam2}) {
+                                DriverMethod::ApplyFormat, DriverMethod::SetParam1, DriverMethod::SetParam2}) {
         device.card.SetResult(method, E_FAIL);
     }
     Configure()->SetVideoSettings(Record(1, 1, false, "1 2 3"));
-    EXPECT_THAT(CardCalls(),
-                ElementsAre("control.SetStandard(0, 0) -> 0x80004005 E_FAIL",
-                            "control.SetSubtype(MEDIASUBTYPE_RGB32) -> 0x80004005 E_FAIL",
-                            "control.SetStandard(0, 0) -> 0x80004005 E_FAIL", "control.SetFrameSize(2, 0, 0) -> 0x80004005 E_FAIL",
-                            "control.ApplyFormat(0, 0) -> 0x80004005 E_FAIL", "control.SetParam1(1) -> 0x80004005 E_FAIL",
-                            "control.SetParam2(2) -> 0x80004005 E_FAIL", "control.SetParam3(3)"));
+    EXPECT_THAT(CardCalls(), ElementsAre("control.SetStandard(0, 0) -> 0x80004005 E_FAIL",
+                                         "control.SetSubtype(MEDIASUBTYPE_RGB32) -> 0x80004005 E_FAIL",
+                                         "control.SetStandard(0, 0) -> 0x80004005 E_FAIL",
+                                         "control.SetFrameSize(2, 0, 0) -> 0x80004005 E_FAIL",
+                                         "control.ApplyFormat(0, 0) -> 0x80004005 E_FAIL",
+                                         "control.SetParam1(1) -> 0x80004005 E_FAIL",
+                                         "control.SetParam2(2) -> 0x80004005 E_FAIL", "control.SetParam3(3)"));
 }
 
 TEST_F(TamaroTest, MediaSubtypeSucceedsForAnyNonNegativeResult)

@@ -83,16 +83,18 @@ enum class DriverInterface { Filter, Control, Encoder };
 
 // Every call a card can be asked by name: IUnknown's, then each row of the
 // tables; Unused stands for any placeholder, which its position names.
+// clang-format off
 enum class DriverMethod {
     QueryInterface,
     AddRef,
     Release,
 #define TAMA_DRIVER_ENUMERATOR(position, name, parameters, arguments) name,
-    TAMA_CONTROL_SLOTS(TAMA_DRIVER_ENUMERATOR, TAMA_SLOT_IGNORE) TAMA_ENCODER_SLOTS(TAMA_DRIVER_ENUMERATOR,
-                                                                                    TAMA_SLOT_IGNORE)
+    TAMA_CONTROL_SLOTS(TAMA_DRIVER_ENUMERATOR, TAMA_SLOT_IGNORE)
+    TAMA_ENCODER_SLOTS(TAMA_DRIVER_ENUMERATOR, TAMA_SLOT_IGNORE)
 #undef TAMA_DRIVER_ENUMERATOR
-        Unused,
+    Unused,
 };
+// clang-format on
 
 inline constexpr std::size_t kDriverMethodCount = static_cast<std::size_t>(DriverMethod::Unused) + 1;
 
@@ -135,6 +137,7 @@ static_assert(CountsUpFromThree(kEncoderPositions), "ICaptureCardEncoder's rows 
 
 } // namespace driver_slots
 
+// clang-format off
 inline constexpr DriverMethodInfo kDriverMethods[kDriverMethodCount] = {
     {"QueryInterface", DriverInterface::Filter, 0, false, true},
     {"AddRef", DriverInterface::Filter, 1, false, false},
@@ -144,11 +147,12 @@ inline constexpr DriverMethodInfo kDriverMethods[kDriverMethodCount] = {
 #define TAMA_DRIVER_ENCODER_INFO(position, name, parameters, arguments)                                                \
     {#name, DriverInterface::Encoder, position, driver_slots::WritesOut(&ICaptureCardEncoder::name), true},
     TAMA_CONTROL_SLOTS(TAMA_DRIVER_CONTROL_INFO, TAMA_SLOT_IGNORE)
-        TAMA_ENCODER_SLOTS(TAMA_DRIVER_ENCODER_INFO, TAMA_SLOT_IGNORE)
+    TAMA_ENCODER_SLOTS(TAMA_DRIVER_ENCODER_INFO, TAMA_SLOT_IGNORE)
 #undef TAMA_DRIVER_CONTROL_INFO
 #undef TAMA_DRIVER_ENCODER_INFO
     {"Unused", DriverInterface::Filter, 0, false, false},
 };
+// clang-format on
 
 inline constexpr const DriverMethodInfo& Info(DriverMethod method)
 {
