@@ -235,7 +235,7 @@ public:
         if (const ULONG held = recorder_.Outstanding()) {
             throw ProbeError("the card still holds " + std::to_string(held) + " reference(s) from the plug-in");
         }
-        return failed_;
+        return report_.Failed();
     }
 
 private:
@@ -407,7 +407,6 @@ private:
     {
         for (const CardFinding& finding : findings) {
             report_.Note(stepName_ + finding.note, finding.failure);
-            failed_ = failed_ || finding.failure;
         }
     }
 
@@ -437,7 +436,6 @@ private:
     int typeCode_ = options_.typeCode;
     std::string cardFromDevice_; // the heading that says so
     bool traced_ = false;
-    bool failed_ = false;
     std::string deviceName_;
     std::string hostName_; // the identifying string, as the host's lookup narrows names
     std::string resolved_;
@@ -466,12 +464,15 @@ PinFormats FormatsOfDevice(const ListedDevice& device)
     return pin ? FormatsOf(pin.Get()) : PinFormats{{}, "its filter has no output pin"};
 }
 
-nlohmann::ordered_json Json(const PinFormats& found)
+// The formats as an object's "formats", or null and why in "formatsProblem".
+void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
 {
     if (!found.problem.empty()) {
-        return nullptr;
+        object["formats"] = nullptr;
+        object["formatsProblem"] = found.problem;
+        return;
     }
-    nlohmann::ordered_json formats = nlohmann::ordered_json::array();
+    nlohmann::ordered_json& formats = object["formats"] = nlohmann::ordered_json::array();
     for (const VideoFormatRange& range : found.formats) {
         formats.push_back({{"subtype", SubtypeName(range.subtype)},
                            {"minWidth", range.minWidth},
@@ -481,7 +482,6 @@ nlohmann::ordered_json Json(const PinFormats& found)
                            {"minRate", range.minRate},
                            {"maxRate", range.maxRate}});
     }
-    return formats;
 }
 
 // The formats as lines, each with the prefix.
@@ -521,11 +521,7 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
             listed.push_back(devices[i].Json(i));
 #ifdef _WIN32
             if (options.listFormats) {
-                const PinFormats found = FormatsOfDevice(devices[i]);
-                listed.back()["formats"] = Json(found);
-                if (!found.problem.empty()) {
-                    listed.back()["formatsProblem"] = found.problem;
-                }
+                AddFormats(FormatsOfDevice(devices[i]), listed.back());
             }
 #endif
         }
@@ -569,11 +565,8 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
     }
     const PinFormats found = FormatsOfDevice(device);
     if (options.format == ProbeOptions::Format::Json) {
-        nlohmann::ordered_json document = {{"device", {{"name", device.name}, {"path", device.path}}},
-                                           {"formats", Json(found)}};
-        if (!found.problem.empty()) {
-            document["formatsProblem"] = found.problem;
-        }
+        nlohmann::ordered_json document = {{"device", {{"name", device.name}, {"path", device.path}}}};
+        AddFormats(found, document);
         document["exitStatus"] = 0;
         out << ProbeReport::Dump(document) << '\n';
         return;

@@ -6,8 +6,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <limits>
-
 namespace {
 
 [[noreturn]] void Refuse(const std::string& problem) { throw ProbeUsageError(problem); }
@@ -34,7 +32,7 @@ long long Integer(const std::string& option, const std::string& text, long long 
 
 int Int32(const std::string& option, const std::string& text)
 {
-    return static_cast<int>(Integer(option, text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return Reading(option, [&] { return TraceText::ReadInt32(text); });
 }
 
 // The options as typed, before they are read as what they mean.

@@ -54,6 +54,8 @@ public:
     void End(int exitStatus, const std::string& error, std::size_t applied);
 
     const std::vector<std::string>& Notes() const { return notes_; }
+    // Whether a note was a failure: exit status 3.
+    bool Failed() const { return !failures_.empty(); }
     // The whole document, as text that is always valid UTF-8 and JSON.
     std::string Document(int exitStatus, const std::string& error) const;
     // Any document so written: text of any origin in it printable

@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text)
-{
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-
 // One setting: its value's name, and how its text or its DWORD is taken up.
 struct Setting {
     const wchar_t* name;
@@ -56,7 +47,7 @@ std::string SettingNames()
 {
     std::string names;
     for (const Setting& setting : kSettings) {
-        names += (names.empty() ? "" : ", ") + Utf8(setting.name);
+        names += (names.empty() ? "" : ", ") + TraceText::Utf8(setting.name);
     }
     return names;
 }
@@ -64,7 +55,7 @@ std::string SettingNames()
 const Setting* SettingNamed(const std::wstring& name)
 {
     for (const Setting& setting : kSettings) {
-        if (TraceText::SameName(Utf8(name), Utf8(setting.name))) {
+        if (TraceText::SameName(TraceText::Utf8(name), TraceText::Utf8(setting.name))) {
             return &setting;
         }
     }
@@ -116,12 +107,12 @@ void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std
     }
     const std::wstring text = Text(bytes);
     if (!setting.words) {
-        setting.read(settings, Utf8(text));
+        setting.read(settings, TraceText::Utf8(text));
         return;
     }
     for (const std::wstring& word : Words(text)) {
         try {
-            setting.read(settings, Utf8(word));
+            setting.read(settings, TraceText::Utf8(word));
         } catch (const TraceTextError& e) {
             refuse(e.what());
         }
@@ -156,7 +147,7 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
         bytes.resize(size);
         const Setting* setting = SettingNamed(name);
         const auto refuse = [&](const std::string& why) {
-            problems.push_back(Utf8(name.empty() ? L"(Default)" : name) + ": " + why);
+            problems.push_back(TraceText::Utf8(name.empty() ? L"(Default)" : name) + ": " + why);
         };
         try {
             if (!setting) {

@@ -3,8 +3,6 @@
 #include "SimulatedCard.h"
 #include "TraceText.h"
 
-#include <limits>
-
 namespace {
 
 std::string Shown(const std::string& text) { return TraceText::Quoted(text, TraceText::kShownBytes); }
@@ -16,12 +14,6 @@ DriverMethod Method(const std::string& name)
         throw TraceTextError("no driver method " + Shown(name) + "; one of " + DriverMethodNames());
     }
     return *method;
-}
-
-int Int32(const std::string& text)
-{
-    return static_cast<int>(
-        TraceText::ReadInteger(text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -43,7 +35,10 @@ void SimSettings::ReadParams(const std::string& text)
     }
 }
 
-void SimSettings::ReadParam(std::size_t index, const std::string& text) { params.at(index) = Int32(text); }
+void SimSettings::ReadParam(std::size_t index, const std::string& text)
+{
+    params.at(index) = TraceText::ReadInt32(text);
+}
 
 void SimSettings::ReadFailure(const std::string& text)
 {

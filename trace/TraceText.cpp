@@ -288,6 +288,12 @@ long long TraceText::ReadInteger(const std::string& text, long long lowest, long
     return value;
 }
 
+int TraceText::ReadInt32(const std::string& text)
+{
+    return static_cast<int>(
+        ReadInteger(text, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
 double TraceText::ReadReal(const std::string& text)
 {
     char* end = nullptr;

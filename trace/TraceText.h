@@ -65,6 +65,8 @@ public:
     // Readers of what people type; each throws TraceTextError. A whole
     // integer in decimal or 0x hex, within the range.
     static long long ReadInteger(const std::string& text, long long lowest, long long highest);
+    // A 32-bit signed integer, as ReadInteger reads it.
+    static int ReadInt32(const std::string& text);
     // A finite number.
     static double ReadReal(const std::string& text);
     // An HRESULT: a common code's name in any case (E_FAIL), or a number, in
