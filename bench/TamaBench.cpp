@@ -31,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -340,23 +341,28 @@ void SourceCases()
 }
 
 // What the simulated card's streaming thread does for each frame it delivers:
-// the largest RGB32 frame, and an MPEG-4 sync point of the same size.
+// the largest frame in each uncompressed layout, and an MPEG-4 sync point of
+// the same size.
 void FrameCases()
 {
-    for (const bool mpeg4 : {false, true}) {
-        SimFormat format{704, 576, mpeg4, 25.0, 10, 85};
-        benchmark::RegisterBenchmark(mpeg4 ? "SimFrameFill_Mpeg4SyncPoint_704x576" : "SimFrameFill_Rgb32_704x576",
-                                     [format](benchmark::State& state) {
-                                         std::vector<unsigned char> frame(format.MaxSampleSize());
-                                         std::uint64_t n = 0;
-                                         Measure(state, [&] {
-                                             format.Fill(n, frame.data());
-                                             n += format.gopSize;
-                                             benchmark::ClobberMemory();
-                                         });
-                                         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                                                                 static_cast<std::int64_t>(frame.size()));
-                                     });
+    const std::pair<SimSubtype, const char*> cases[] = {
+        {SimSubtype::Rgb32, "SimFrameFill_Rgb32_704x576"},         {SimSubtype::Rgb24, "SimFrameFill_Rgb24_704x576"},
+        {SimSubtype::Yuy2, "SimFrameFill_Yuy2_704x576"},           {SimSubtype::Uyvy, "SimFrameFill_Uyvy_704x576"},
+        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4SyncPoint_704x576"},
+    };
+    for (const auto& [subtype, name] : cases) {
+        const SimFormat format{704, 576, subtype, 25.0, 0, 10, 85};
+        benchmark::RegisterBenchmark(name, [format](benchmark::State& state) {
+            std::vector<unsigned char> frame(format.MaxSampleSize());
+            std::uint64_t n = 0;
+            Measure(state, [&] {
+                format.Fill(n, frame.data());
+                n += format.gopSize;
+                benchmark::ClobberMemory();
+            });
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                                    static_cast<std::int64_t>(frame.size()));
+        });
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <strmif.h>
 
+#include <memory>
+
 // Frees the format block and releases the type's object; the type itself is
 // the caller's.
 inline void FreeMediaType(AM_MEDIA_TYPE& type)
@@ -16,3 +18,19 @@ inline void FreeMediaType(AM_MEDIA_TYPE& type)
         type.pUnk = nullptr;
     }
 }
+
+// A whole media type handed out from CoTaskMemAlloc, as enumerators and
+// IAMStreamConfig hand types out, freed with its memory.
+inline void DeleteMediaType(AM_MEDIA_TYPE* type)
+{
+    if (type) {
+        FreeMediaType(*type);
+        CoTaskMemFree(type);
+    }
+}
+
+struct MediaTypeDeleter {
+    void operator()(AM_MEDIA_TYPE* type) const { DeleteMediaType(type); }
+};
+// One such type, deleted when its holder goes.
+using OwnedMediaType = std::unique_ptr<AM_MEDIA_TYPE, MediaTypeDeleter>;

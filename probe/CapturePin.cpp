@@ -91,6 +91,7 @@ PinFormats FormatsOf(IPin* pin)
             // The longest interval is the slowest rate.
             range.minRate = RateOf(video.MaxFrameInterval);
             range.maxRate = RateOf(video.MinFrameInterval);
+            range.rate = FormatOf(*type).value_or(VideoFormat{}).rate;
             found.formats.push_back(range);
         }
         FreeMediaType(*type);

@@ -480,7 +480,8 @@ void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
                            {"maxWidth", range.maxWidth},
                            {"maxHeight", range.maxHeight},
                            {"minRate", range.minRate},
-                           {"maxRate", range.maxRate}});
+                           {"maxRate", range.maxRate},
+                           {"rate", range.rate}});
     }
 }
 

@@ -15,10 +15,12 @@ std::string Rate(double rate) { return rate > 0 ? RateText(rate) + " fps" : "a r
 
 std::string SubtypeName(const GUID& subtype)
 {
-    if (subtype == kCardRgb32) {
-        return "RGB32";
+    for (const VideoSubtypeName& named : kVideoSubtypeNames) {
+        if (named.subtype == subtype) {
+            return named.name;
+        }
     }
-    return subtype == kCardMp4s ? "MP4S" : TraceText::Text(subtype);
+    return TraceText::Text(subtype);
 }
 
 std::string RateText(double rate)
@@ -42,7 +44,7 @@ std::string VideoFormatRange::Text() const
     const std::string sizes = minWidth == maxWidth && minHeight == maxHeight
                                   ? Size(maxWidth, maxHeight)
                                   : "from " + Size(minWidth, minHeight) + " to " + Size(maxWidth, maxHeight);
-    const std::string rates =
-        minRate == maxRate ? Rate(maxRate) : RateText(minRate) + " to " + RateText(maxRate) + " fps";
+    const std::string range = RateText(minRate) + " to " + RateText(maxRate) + " fps";
+    const std::string rates = minRate == maxRate ? Rate(maxRate) : rate > 0 ? Rate(rate) + ", takes " + range : range;
     return SubtypeName(subtype) + ' ' + sizes + " at " + rates;
 }

@@ -25,12 +25,14 @@ struct VideoFormatRange {
     int maxHeight = 0;
     double minRate = 0;
     double maxRate = 0;
+    double rate = 0; // the rate its media type gives, 0 where none
 
-    // "RGB32 704x480 at 29.97 fps", "RGB32 from 176x144 to 704x576 at 5 to 30 fps"
+    // "RGB32 704x480 at 29.97 fps", "RGB32 from 176x144 to 704x576 at 5 to 30 fps",
+    // "RGB32 704x480 at 29.97 fps, takes 1 to 30.12 fps"
     std::string Text() const;
 };
 
-// "RGB32", "MP4S", or the GUID braced.
+// "RGB32", "YUY2", "MP4S", or the GUID braced.
 std::string SubtypeName(const GUID& subtype);
 // "29.97", "25": two decimals at most.
 std::string RateText(double rate);

@@ -1,6 +1,9 @@
 #include "SimFormat.h"
 
+#include "CardIdentifiers.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +12,8 @@ namespace {
 struct Size {
     int width;
     int height;
+
+    bool operator==(const Size& other) const { return width == other.width && height == other.height; }
 };
 
 // The full frame of a standard, and the sizes of modes 0 to 3 as its share.
@@ -36,64 +41,264 @@ Size ModeSize(int standardIndex, int mode, int width, int height)
 }
 
 constexpr std::size_t kLeastMpeg4 = 64;
+constexpr double kUnitsPerSecond = 1e7;
+// Stamps end at 2^62 units of stream time, over 14,000 years, well inside a
+// REFERENCE_TIME, whatever a graph adds to them.
+constexpr double kLastStamp = 0x1p62;
+
+constexpr DWORD kBiRgb = 0;
+
+const SimSubtypeInfo kSubtypes[] = {
+    {SimSubtype::Rgb32, kCardRgb32, 32, kBiRgb},          {SimSubtype::Rgb24, kVideoRgb24, 24, kBiRgb},
+    {SimSubtype::Yuy2, kVideoYuy2, 16, kVideoYuy2.Data1}, {SimSubtype::Uyvy, kVideoUyvy, 16, kVideoUyvy.Data1},
+    {SimSubtype::Mp4s, kCardMp4s, 24, kCardMp4s.Data1},
+};
+
+// The eight bars of 100 % colour, white to black as a test card has them.
+struct Colour {
+    unsigned char red, green, blue;
+};
+constexpr Colour kBars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                             {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+constexpr int kWhite = 0;
+constexpr int kBlack = 7;
+
+// A colour in BT.601 studio range.
+struct Yuv {
+    unsigned char y, u, v;
+};
+const std::array<Yuv, 8>& BarsInYuv()
+{
+    static const std::array<Yuv, 8> bars = [] {
+        std::array<Yuv, 8> made{};
+        for (std::size_t i = 0; i < 8; ++i) {
+            const double r = kBars[i].red / 255.0;
+            const double g = kBars[i].green / 255.0;
+            const double b = kBars[i].blue / 255.0;
+            const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+            made[i] = {static_cast<unsigned char>(std::lround(16 + 219 * luma)),
+                       static_cast<unsigned char>(std::lround(128 + 224 * (b - luma) / 1.772)),
+                       static_cast<unsigned char>(std::lround(128 + 224 * (r - luma) / 1.402))};
+        }
+        return made;
+    }();
+    return bars;
+}
+
+// One row of pixels, each one of the bars' colours, in the layout's bytes,
+// and zeros to the row's end.
+void PaintRow(SimSubtype subtype, int width, std::size_t stride, const unsigned char* colours, unsigned char* row)
+{
+    const auto count = static_cast<std::size_t>(width);
+    std::size_t painted = 0;
+    switch (subtype) {
+    case SimSubtype::Rgb32:
+    case SimSubtype::Rgb24: {
+        const std::size_t bytes = subtype == SimSubtype::Rgb32 ? 4 : 3;
+        for (std::size_t x = 0; x < count; ++x) {
+            const Colour& colour = kBars[colours[x]];
+            unsigned char* pixel = row + x * bytes;
+            pixel[0] = colour.blue;
+            pixel[1] = colour.green;
+            pixel[2] = colour.red;
+            if (bytes == 4) {
+                pixel[3] = 0;
+            }
+        }
+        painted = count * bytes;
+        break;
+    }
+    case SimSubtype::Yuy2:
+    case SimSubtype::Uyvy: {
+        // Two pixels share their chroma, the left one's.
+        const std::array<Yuv, 8>& yuv = BarsInYuv();
+        const bool lumaFirst = subtype == SimSubtype::Yuy2;
+        for (std::size_t x = 0; x + 1 < count; x += 2) {
+            const Yuv& left = yuv[colours[x]];
+            unsigned char* pair = row + x * 2;
+            const unsigned char packed[4] = {left.y, left.u, yuv[colours[x + 1]].y, left.v};
+            const unsigned char swapped[4] = {left.u, left.y, left.v, yuv[colours[x + 1]].y};
+            std::memcpy(pair, lumaFirst ? packed : swapped, 4);
+        }
+        painted = count / 2 * 4;
+        break;
+    }
+    case SimSubtype::Mp4s:
+        break;
+    }
+    std::memset(row + painted, 0, stride - painted);
+}
 
 } // namespace
+
+const SimSubtypeInfo& InfoOf(SimSubtype subtype) { return kSubtypes[static_cast<std::size_t>(subtype)]; }
+
+std::optional<SimSubtype> SubtypeOf(const GUID& subtype)
+{
+    for (const SimSubtypeInfo& info : kSubtypes) {
+        if (info.guid == subtype) {
+            return info.subtype;
+        }
+    }
+    return std::nullopt;
+}
 
 double SimFormatSettings::StandardRate(int index) { return index == 0 ? 25.0 : 29.97; }
 
 SimFormat SimFormatSettings::Format(double rate) const
 {
     const Size size = ModeSize(standardIndex, mode, width, height);
-    return {size.width, size.height, mpeg4, rate, gopSize, std::min<DWORD>(quality, 100)};
+    return {size.width, size.height, subtype, rate, 0, gopSize, std::min<DWORD>(quality, 100)};
 }
 
 std::vector<SimFormat> SimFormatSettings::Choices(double rate) const
 {
-    std::vector<SimFormat> choices;
+    const SimFormat own = Format(rate);
+    std::vector<Size> sizes{{own.width, own.height}};
     for (int choice = 0; choice < 4; ++choice) {
-        SimFormatSettings chosen = *this;
-        chosen.mode = choice;
-        choices.push_back(chosen.Format(rate));
+        const Size size = ModeSize(standardIndex, choice, 0, 0);
+        if (std::find(sizes.begin(), sizes.end(), size) == sizes.end()) {
+            sizes.push_back(size);
+        }
+    }
+    std::vector<SimSubtype> subtypes{own.subtype};
+    if (!own.Mpeg4()) {
+        for (SimSubtype other : kUncompressedSubtypes) {
+            if (other != own.subtype) {
+                subtypes.push_back(other);
+            }
+        }
+    }
+    std::vector<SimFormat> choices;
+    for (const Size& size : sizes) {
+        for (SimSubtype subtype : subtypes) {
+            SimFormat choice = own;
+            choice.width = size.width;
+            choice.height = size.height;
+            choice.subtype = subtype;
+            choices.push_back(choice);
+        }
     }
     return choices;
 }
 
 // A frame lasts at least 100 ns.
-bool SimFormat::Streams() const { return std::isfinite(rate) && rate > 0 && 1e7 / rate >= 1 && Stamped(0); }
+bool SimFormat::Streams() const { return std::isfinite(rate) && rate > 0 && kUnitsPerSecond / rate >= 1 && Stamped(0); }
 
-// Stamps end at 2^62 units of stream time, over 14,000 years, well inside a
-// REFERENCE_TIME, whatever a graph adds to them.
-bool SimFormat::Stamped(std::uint64_t frame) const { return static_cast<double>(frame + 1) * 1e7 / rate < 0x1p62; }
+std::int64_t SimFormat::GridInterval() const { return Streams() ? std::llround(kUnitsPerSecond / rate) : 0; }
+
+std::int64_t SimFormat::Interval() const { return interval > 0 ? interval : GridInterval(); }
+
+std::int64_t SimFormat::FastestInterval() const
+{
+    return Streams() ? static_cast<std::int64_t>(std::ceil(kUnitsPerSecond / (rate * 1.005))) : 0;
+}
+
+std::int64_t SimFormat::SlowestInterval() const
+{
+    return Streams() ? std::max(std::int64_t{10000000}, GridInterval()) : 0;
+}
+
+std::optional<SimFormat> SimFormat::At(std::int64_t asked) const
+{
+    if (!Streams() || asked < FastestInterval() || asked > SlowestInterval()) {
+        return std::nullopt;
+    }
+    SimFormat at = *this;
+    // Up to the grid's own, as a rounded 29.97 gives it, every frame.
+    at.interval = asked <= GridInterval() + 1 ? 0 : asked;
+    return at;
+}
+
+namespace {
+
+// Frame n of the grid is captured, and starts, a frame's time after the
+// stream time the card began at.
+std::int64_t GridStart(double rate, std::uint64_t frame)
+{
+    return std::llround(static_cast<double>(frame + 1) * kUnitsPerSecond / rate);
+}
+
+// The first frame of the grid that starts at or after the time.
+std::uint64_t GridFrameFrom(double rate, std::int64_t time)
+{
+    if (time <= GridStart(rate, 0)) {
+        return 0;
+    }
+    auto frame = static_cast<std::uint64_t>(std::ceil(static_cast<double>(time) * rate / kUnitsPerSecond));
+    // Rounding of the stamps decides, not of the division.
+    while (frame > 0 && GridStart(rate, frame - 1) >= time) {
+        --frame;
+    }
+    while (GridStart(rate, frame) < time) {
+        ++frame;
+    }
+    return frame;
+}
+
+} // namespace
+
+std::uint64_t SimFormat::Number(std::uint64_t frame) const
+{
+    if (interval <= 0) {
+        return frame;
+    }
+    // The frame of the grid that the tick of the slower rate falls into.
+    return GridFrameFrom(rate, static_cast<std::int64_t>(frame + 1) * interval);
+}
+
+bool SimFormat::Stamped(std::uint64_t frame) const
+{
+    // Frame k stops where frame k + 1 starts, at most a grid frame after
+    // its tick.
+    const double grid = kUnitsPerSecond / rate;
+    const double stop = interval > 0 ? static_cast<double>(frame + 2) * static_cast<double>(interval) + grid
+                                     : static_cast<double>(frame + 2) * grid;
+    return stop < kLastStamp;
+}
 
 std::uint64_t SimFormat::FirstFrom(std::int64_t streamTime) const
 {
-    if (streamTime <= 0) {
-        return 0;
+    if (interval <= 0) {
+        return GridFrameFrom(rate, streamTime);
     }
-    auto frame = static_cast<std::uint64_t>(std::ceil(static_cast<double>(streamTime) * rate / 1e7));
-    // Rounding of the stamps decides, not of the division.
-    while (frame > 0 && Start(frame - 1) >= streamTime) {
-        --frame;
-    }
+    // Frame k starts within a grid frame after its tick, (k + 1) x interval,
+    // and the interval is at least a grid frame.
+    const auto ticks = static_cast<std::uint64_t>(std::max<std::int64_t>(0, streamTime / interval));
+    std::uint64_t frame = ticks > 2 ? ticks - 2 : 0;
     while (Start(frame) < streamTime) {
         ++frame;
     }
     return frame;
 }
 
-std::int64_t SimFormat::Start(std::uint64_t frame) const
-{
-    return std::llround(static_cast<double>(frame) * 1e7 / rate);
-}
+std::int64_t SimFormat::Start(std::uint64_t frame) const { return GridStart(rate, Number(frame)); }
 
-bool SimFormat::SyncPoint(std::uint64_t frame) const { return !mpeg4 || gopSize <= 1 || frame % gopSize == 0; }
+bool SimFormat::SyncPoint(std::uint64_t frame) const { return !Mpeg4() || gopSize <= 1 || frame % gopSize == 0; }
+
+std::size_t SimFormat::Stride() const
+{
+    const auto pixels = static_cast<std::size_t>(width);
+    switch (subtype) {
+    case SimSubtype::Rgb32:
+        return pixels * 4;
+    case SimSubtype::Rgb24:
+        return (pixels * 3 + 3) / 4 * 4;
+    case SimSubtype::Yuy2:
+    case SimSubtype::Uyvy:
+        return pixels * 2;
+    case SimSubtype::Mp4s:
+        break;
+    }
+    return 0;
+}
 
 std::size_t SimFormat::SampleSize(std::uint64_t frame) const
 {
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (!mpeg4) {
-        return pixels * 4;
+    if (!Mpeg4()) {
+        return Stride() * static_cast<std::size_t>(height);
     }
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::size_t predicted = std::max(kLeastMpeg4, pixels * std::size_t{quality} / 800);
     return SyncPoint(frame) ? 4 * predicted : predicted;
 }
@@ -103,7 +308,7 @@ std::size_t SimFormat::MaxSampleSize() const { return SampleSize(0); }
 void SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
 {
     const std::size_t size = SampleSize(frame);
-    if (mpeg4) {
+    if (Mpeg4()) {
         // A VOP start code, its coding type (I or P), then filler.
         const unsigned char vop[] = {0x00, 0x00, 0x01, 0xB6,
                                      static_cast<unsigned char>(SyncPoint(frame) ? 0x00 : 0x40)};
@@ -111,20 +316,33 @@ void SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
         std::memset(data + sizeof vop, 0xFF, size - sizeof vop);
         return;
     }
-    // Eight bars, white to black as a test card has them, moving right.
-    static const unsigned char bars[8][4] = {
-        {0xFF, 0xFF, 0xFF, 0}, {0x00, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0x00, 0}, {0x00, 0xFF, 0x00, 0},
-        {0xFF, 0x00, 0xFF, 0}, {0x00, 0x00, 0xFF, 0}, {0xFF, 0x00, 0x00, 0}, {0x00, 0x00, 0x00, 0},
-    };
-    const auto shift = static_cast<std::size_t>((frame * 4) % static_cast<std::uint64_t>(width));
-    for (int x = 0; x < width; ++x) {
-        const std::size_t bar = ((static_cast<std::size_t>(x) + static_cast<std::size_t>(width) - shift) %
-                                 static_cast<std::size_t>(width)) *
-                                8 / static_cast<std::size_t>(width);
-        std::memcpy(data + static_cast<std::size_t>(x) * 4, bars[bar], 4);
+    const std::uint64_t number = Number(frame);
+    const auto columns = static_cast<std::size_t>(width);
+    // The bars, moving right; the strip, the number's bits from the left.
+    std::vector<unsigned char> bars(columns);
+    std::vector<unsigned char> strip(columns);
+    const auto shift = static_cast<std::size_t>((number * 4) % columns);
+    const auto shown = static_cast<std::uint32_t>(number);
+    for (std::size_t x = 0; x < columns; ++x) {
+        bars[x] = static_cast<unsigned char>((x + columns - shift) % columns * 8 / columns);
+        const std::size_t bit = 31 - x * 32 / columns;
+        strip[x] = static_cast<unsigned char>(((shown >> bit) & 1) != 0 ? kWhite : kBlack);
     }
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
-    for (int y = 1; y < height; ++y) {
-        std::memcpy(data + static_cast<std::size_t>(y) * row, data, row);
+    const std::size_t stride = Stride();
+    const auto rows = static_cast<std::size_t>(height);
+    const std::size_t stripRows = rows / 8;
+    // RGB rows go bottom-up: the strip comes first in memory.
+    const bool bottomUp = subtype == SimSubtype::Rgb32 || subtype == SimSubtype::Rgb24;
+    unsigned char* const stripAt = bottomUp ? data : data + (rows - stripRows) * stride;
+    unsigned char* const barsAt = bottomUp ? data + stripRows * stride : data;
+    PaintRow(subtype, width, stride, bars.data(), barsAt);
+    for (std::size_t y = 1; y < rows - stripRows; ++y) {
+        std::memcpy(barsAt + y * stride, barsAt, stride);
+    }
+    if (stripRows > 0) {
+        PaintRow(subtype, width, stride, strip.data(), stripAt);
+        for (std::size_t y = 1; y < stripRows; ++y) {
+            std::memcpy(stripAt + y * stride, stripAt, stride);
+        }
     }
 }

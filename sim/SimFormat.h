@@ -17,67 +17,126 @@
 // Rate: the card's rate as ApplyFormat finds it, which is what GetRate
 // reports: the standard's (25 under index 0, 29.97 under index 1) from
 // SetStandard on where the card follows its standard, and what SetRate set
-// after that. A rate that is not a positive, finite number stops the frames,
-// and so does one too fast for a frame to last 100 ns or too slow for its
-// time stamps to fit a REFERENCE_TIME (below about 1e-12 frames a second).
+// after that. The card captures a frame every 10^7 / rate units of 100 ns:
+// that is its frame grid. A rate that is not a positive, finite number stops
+// the frames, and so does one too fast for a frame to last 100 ns or too slow
+// for its time stamps to fit a REFERENCE_TIME (below about 1e-12 frames a
+// second).
 //
-// Output: RGB32 frames, bottom-up, with a test pattern of eight colour bars
-// that moves 4 pixels a frame; or, after SetSubtype(MEDIASUBTYPE_MP4S),
-// MPEG-4 samples: a sync point every GOP length frames (SetGopSize; 12 until
-// set), sizes from the quality (SetQuality, 0 to 100; 50 until set):
-// width x height x quality / 800 bytes, at least 64, four times that at a
-// sync point. Their payload is a VOP start code and filler, not a decodable
-// picture.
+// A program may ask for a slower rate, down to one frame a second: the card
+// then leaves frames of its grid out, delivering frame n of its grid when a
+// tick of the slower rate falls into the time it took to capture it, so that
+// it delivers the rate asked for on average, each frame on the grid. An
+// interval up to 0.5 % shorter than the grid's (333333 or 333666 where the
+// card runs at 29.97) is the card's own rate; a shorter one is refused.
 //
-// Time stamps: frame n starts at n x 10^7 / rate in 100-nanosecond units of
-// stream time, rounded to the nearest, and ends where frame n + 1 starts. A
-// run delivers from the first frame that starts at or after the stream time
-// it begins at, and never one before the last it delivered since the graph
-// stopped, so the times go on across a pause and never go back.
+// Output: uncompressed frames, as SetSubtype chose and a program may choose
+// instead: RGB32 and RGB24 bottom-up, with rows of whole 32-bit words as a
+// DIB has them, YUY2 and UYVY top-down. Each shows eight colour bars of 100 %,
+// white to black, that move 4 pixels a frame (in YUV, BT.601 studio range:
+// white 235/128/128 to black 16/128/128), above a strip in the bottom eighth
+// of the picture that carries the frame's number on the grid as 32 black and
+// white blocks, white for 1, the most significant on the left. Or, after
+// SetSubtype(MEDIASUBTYPE_MP4S), MPEG-4 samples: a sync point every GOP
+// length frames delivered (SetGopSize; 12 until set), sizes from the quality
+// (SetQuality, 0 to 100; 50 until set): width x height x quality / 800 bytes,
+// at least 64, four times that at a sync point. Their payload is a VOP start
+// code and filler, not a decodable picture.
+//
+// Time stamps: frame n of the grid is captured at (n + 1) x 10^7 / rate in
+// 100-nanosecond units of stream time, rounded to the nearest, and starts
+// there, so that no frame delivered after the graph's start starts at 0; it
+// ends where the next frame delivered starts. A run delivers from the first
+// frame that starts at or after the stream time it begins at, and never one
+// before the last it delivered since the graph stopped, so the times go on
+// across a pause and never go back.
 //
 // Which format it delivers: a change of the driver's takes effect at
 // ApplyFormat, as a card's would: until then the card delivers what the last
 // ApplyFormat took up. Between two ApplyFormats a program may choose, through
-// the capture pin's IAMStreamConfig, another of the choices the card offers
-// under the standard and output it has: the sizes of modes 0 to 3 at its
-// rate; that choice holds until the next ApplyFormat, which takes up the
-// driver's calls again. The card starts at index 1, mode 0, RGB32: 704 x 480
-// frames at the rate it has.
+// its pins, another of the choices the card offers under the standard and
+// output it has (SimFormatSettings::Choices); that choice holds until the
+// next ApplyFormat, which takes up the driver's calls again. The card starts
+// at index 1, mode 0, RGB32: 704 x 480 frames at the rate it has.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+// The layouts the card delivers. Uncompressed ones first, in the order the
+// pins offer them after the driver's own choice.
+enum class SimSubtype { Rgb32, Rgb24, Yuy2, Uyvy, Mp4s };
+
+inline constexpr SimSubtype kUncompressedSubtypes[] = {SimSubtype::Rgb32, SimSubtype::Rgb24, SimSubtype::Yuy2,
+                                                       SimSubtype::Uyvy};
+
+// What the card's frames are in each layout, and the subtype that names it.
+struct SimSubtypeInfo {
+    SimSubtype subtype;
+    const GUID& guid;
+    WORD bitCount;     // biBitCount
+    DWORD compression; // biCompression: BI_RGB (0), or the FOURCC
+};
+const SimSubtypeInfo& InfoOf(SimSubtype subtype);
+// The layout a subtype names, if the card has it.
+std::optional<SimSubtype> SubtypeOf(const GUID& subtype);
 
 struct SimFormat {
     int width = 704;
     int height = 480;
-    bool mpeg4 = false;
-    double rate = 29.97;
+    SimSubtype subtype = SimSubtype::Rgb32;
+    double rate = 29.97; // the card's: its frame grid
+    // The interval a program chose, in 100 ns, that the card leaves frames
+    // out for; 0 for every frame of the grid.
+    std::int64_t interval = 0;
     DWORD gopSize = 12;
     DWORD quality = 50;
 
+    bool Mpeg4() const { return subtype == SimSubtype::Mp4s; }
     // Whether frames come at all.
     bool Streams() const;
-    // Whether frame n's start and stop fit in stream time.
+
+    // The grid's interval, rounded, as AvgTimePerFrame gives a rate; 0 where
+    // no frames come.
+    std::int64_t GridInterval() const;
+    // The interval the card delivers at: what AvgTimePerFrame says.
+    std::int64_t Interval() const;
+    // The range a program may ask for: from 0.5 % faster than the grid to
+    // one frame a second, or the grid's where that is slower.
+    std::int64_t FastestInterval() const;
+    std::int64_t SlowestInterval() const;
+    // The format at the interval a program asks for; nothing where the
+    // interval is outside the range. One up to the grid's own is the grid.
+    std::optional<SimFormat> At(std::int64_t asked) const;
+
+    // Frames are counted as delivered, k from 0 at the stream's start; frame
+    // k is frame Number(k) of the card's grid, which its picture shows.
+    std::uint64_t Number(std::uint64_t frame) const;
+    // Whether frame k's start and stop fit in stream time.
     bool Stamped(std::uint64_t frame) const;
     // The first frame that starts at or after the stream time.
     std::uint64_t FirstFrom(std::int64_t streamTime) const;
-    // Frame n's start, in 100-nanosecond units from the stream's start.
+    // Frame k's start, in 100-nanosecond units from the stream's start: the
+    // time the card captured it.
     std::int64_t Start(std::uint64_t frame) const;
+
     bool SyncPoint(std::uint64_t frame) const;
+    // A row's bytes in memory, for uncompressed layouts.
+    std::size_t Stride() const;
     std::size_t SampleSize(std::uint64_t frame) const;
     // The largest sample of the format, for the allocator.
     std::size_t MaxSampleSize() const;
-    // Frame n's payload, SampleSize(n) bytes.
+    // Frame k's payload, SampleSize(k) bytes.
     void Fill(std::uint64_t frame, unsigned char* data) const;
 
     bool operator==(const SimFormat& other) const
     {
-        return width == other.width && height == other.height && mpeg4 == other.mpeg4 && rate == other.rate &&
-               gopSize == other.gopSize && quality == other.quality;
+        return width == other.width && height == other.height && subtype == other.subtype && rate == other.rate &&
+               interval == other.interval && gopSize == other.gopSize && quality == other.quality;
     }
     bool operator!=(const SimFormat& other) const { return !(*this == other); }
 };
@@ -88,28 +147,36 @@ struct SimFormatSettings {
     int mode = 0;
     int width = 0;
     int height = 0;
-    bool mpeg4 = false;
+    SimSubtype subtype = SimSubtype::Rgb32;
     DWORD gopSize = 12;
     DWORD quality = 50;
 
     // The standard's own rate, which SetStandard gives a card that follows it.
     static double StandardRate(int index);
     SimFormat Format(double rate) const;
-    // What a program may choose instead: modes 0 to 3 under the standard, in
-    // that order, with the output, GOP length and quality as set.
+    // What a program may choose instead, with the driver's own first: its
+    // size, then the other sizes of modes 0 to 3 under the standard; under
+    // each, MPEG-4 alone while the output is compressed, else the driver's
+    // subtype and then the other uncompressed ones. All at the rate, GOP
+    // length and quality as set.
     std::vector<SimFormat> Choices(double rate) const;
 };
 
-// What a capture pin asks of the card it is part of.
+// What a pin asks of the card it is part of.
 class SimFormatSource {
 public:
     // What the card delivers now.
     virtual SimFormat Format() const = 0;
     // What a program may choose instead (SimFormatSettings::Choices).
     virtual std::vector<SimFormat> Choices() const = 0;
-    // The card delivers the format from now on; or the failure of the pin,
-    // which could not carry it, and the card delivers what it did.
+    // What a program chose since the driver's last ApplyFormat, if it did.
+    virtual std::optional<SimFormat> Chosen() const = 0;
+    // A program's choice: the card delivers the format from now on; or the
+    // failure of the capture pin, which could not carry it, and the card
+    // delivers what it did.
     virtual HRESULT Choose(const SimFormat& format) = 0;
+    // The capture pin connected with the format: the card delivers it.
+    virtual void Carry(const SimFormat& format) = 0;
 
 protected:
     ~SimFormatSource() = default;

@@ -2,7 +2,7 @@
 
 #include "CardIdentifiers.h"
 #ifdef _WIN32
-#include "SimEnumOne.h"
+#include "SimEnum.h"
 #endif
 
 #include <algorithm>
@@ -54,25 +54,64 @@ std::vector<SimFormat> SimulatedCard::Choices() const
     return taken_.Choices(Format().rate);
 }
 
+std::optional<SimFormat> SimulatedCard::Chosen() const
+{
+    const Held held(lock_);
+    return chosen_;
+}
+
 HRESULT SimulatedCard::Choose(const SimFormat& format)
 {
     const Held held(lock_);
-    return TakeUp(format);
+#ifdef _WIN32
+    const HRESULT changed = capture_.Change(format);
+    if (FAILED(changed)) {
+        return changed;
+    }
+    dirty_ = dirty_ || format != Format();
+#endif
+    applied_ = format;
+    chosen_ = format;
+    return S_OK;
+}
+
+void SimulatedCard::Carry(const SimFormat& format)
+{
+    const Held held(lock_);
+    applied_ = format;
 }
 
 HRESULT SimulatedCard::TakeUp(const SimFormat& format)
 {
-    [[maybe_unused]] const std::optional<SimFormat> before = applied_;
-    applied_ = format;
 #ifdef _WIN32
-    // A connected pin carries the new format, or the card keeps the old.
-    const HRESULT changed = pin_.Change(format);
+    // Connected pins carry the new format, or the card keeps the old.
+    const SimFormat before = Format();
+    HRESULT changed = capture_.Change(format);
+    if (SUCCEEDED(changed)) {
+        changed = preview_.Change(format);
+        if (FAILED(changed)) {
+            capture_.Change(before);
+        }
+    }
     if (FAILED(changed)) {
-        applied_ = before;
         return changed;
     }
 #endif
+    applied_ = format;
+    chosen_.reset();
     return S_OK;
+}
+
+HRESULT SimulatedCard::SelectStandard(int index)
+{
+    const HRESULT result = Answer(DriverMethod::SetStandard);
+    if (SUCCEEDED(result)) {
+        settings_.standardIndex = index;
+        if (followsStandard) {
+            rate = SimFormatSettings::StandardRate(index);
+        }
+    }
+    return result;
 }
 
 template <class T>
@@ -115,6 +154,12 @@ HRESULT SimulatedCard::Query(REFIID riid, void** object)
 #ifdef _WIN32
         } else if (riid == IID_IAMFilterMiscFlags) {
             found = &misc_;
+        } else if (riid == IID_IAMVideoControl) {
+            found = &videoControl_;
+        } else if (riid == IID_IAMAnalogVideoDecoder) {
+            found = &decoder_;
+        } else if (riid == IID_IPersistStream) {
+            found = &persist_;
 #endif
         } else {
             result = E_NOINTERFACE;
@@ -212,14 +257,7 @@ HRESULT SimulatedCard::ControlPart::GetParam3(int* value)
 HRESULT SimulatedCard::ControlPart::SetStandard(int index, int)
 {
     const Held held(card.lock_);
-    const HRESULT result = card.Answer(DriverMethod::SetStandard);
-    if (SUCCEEDED(result)) {
-        card.settings_.standardIndex = index;
-        if (card.followsStandard) {
-            card.rate = SimFormatSettings::StandardRate(index);
-        }
-    }
-    return result;
+    return card.SelectStandard(index);
 }
 
 HRESULT SimulatedCard::ControlPart::SetFullSizeRatio(int, int)
@@ -247,7 +285,7 @@ HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
     const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetSubtype);
     if (SUCCEEDED(result)) {
-        card.settings_.mpeg4 = subtype == kCardMp4s;
+        card.settings_.subtype = SubtypeOf(subtype).value_or(SimSubtype::Rgb32);
     }
     return result;
 }
@@ -294,22 +332,42 @@ HRESULT SimulatedCard::FilterPart::GetClassID(CLSID* id)
     return S_OK;
 }
 
+// Both pins take each state change; the first that fails decides.
 HRESULT SimulatedCard::FilterPart::Stop()
 {
     const Held held(card.lock_);
-    return card.pin_.Stop();
+    const HRESULT capture = card.capture_.Stop();
+    const HRESULT preview = card.preview_.Stop();
+    state = State_Stopped;
+    return FAILED(capture) ? capture : preview;
 }
 
 HRESULT SimulatedCard::FilterPart::Pause()
 {
     const Held held(card.lock_);
-    return card.pin_.Pause();
+    HRESULT result = card.capture_.Pause();
+    if (SUCCEEDED(result)) {
+        result = card.preview_.Pause();
+    }
+    if (SUCCEEDED(result)) {
+        state = State_Paused;
+    }
+    return result;
 }
 
 HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME start)
 {
     const Held held(card.lock_);
-    return card.pin_.Run(start, clock.Get());
+    // The graph's event sink, borrowed: the graph outlives its running filters.
+    const auto events = ComPtr<IMediaEventSink>::Query(graph, IID_IMediaEventSink);
+    HRESULT result = card.capture_.Run(start, clock.Get(), events.Get());
+    if (SUCCEEDED(result)) {
+        result = card.preview_.Run(start, clock.Get(), events.Get());
+    }
+    if (SUCCEEDED(result)) {
+        state = State_Running;
+    }
+    return result;
 }
 
 HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
@@ -318,9 +376,11 @@ HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
     if (!current) {
         return E_POINTER;
     }
-    *current = card.pin_.State();
-    // A live source has nothing to cue while paused.
-    return *current == State_Paused ? VFW_S_CANT_CUE : S_OK;
+    *current = state;
+    // A live source has nothing to cue while paused, where it has a
+    // connection that would carry frames.
+    const bool connected = card.capture_.Connected() || card.preview_.Connected();
+    return state == State_Paused && connected ? VFW_S_CANT_CUE : S_OK;
 }
 
 HRESULT SimulatedCard::FilterPart::SetSyncSource(IReferenceClock* reference)
@@ -346,8 +406,9 @@ HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
     if (!pins) {
         return E_POINTER;
     }
-    IPin* pin = &card.pin_;
-    *pins = new SimEnumOne<IEnumPins, IPin*>(IID_IEnumPins, [pin] { return ComPtr<IPin>::Share(pin).Detach(); });
+    IPin* const all[] = {&card.capture_, &card.preview_};
+    *pins = new SimEnum<IEnumPins, IPin*>(IID_IEnumPins, 2,
+                                          [all](ULONG i) { return ComPtr<IPin>::Share(all[i]).Detach(); });
     return S_OK;
 }
 
@@ -358,15 +419,13 @@ HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR id, IPin** pin)
         return E_POINTER;
     }
     *pin = nullptr;
-    LPWSTR own = nullptr;
-    card.pin_.QueryId(&own);
-    const bool found = own && std::wcscmp(id, own) == 0;
-    CoTaskMemFree(own);
-    if (!found) {
-        return VFW_E_NOT_FOUND;
+    for (SimOutputPin* own : {&card.capture_, &card.preview_}) {
+        if (std::wcscmp(id, own->Name()) == 0) {
+            *pin = ComPtr<IPin>::Share(own).Detach();
+            return S_OK;
+        }
     }
-    *pin = ComPtr<IPin>::Share(&card.pin_).Detach();
-    return S_OK;
+    return VFW_E_NOT_FOUND;
 }
 
 HRESULT SimulatedCard::FilterPart::QueryFilterInfo(FILTER_INFO* info)

@@ -7,7 +7,7 @@
 
 #include <strmif.h>
 #ifdef _WIN32
-#include "SimCapturePin.h"
+#include "SimOutputPin.h"
 
 #include <dshow.h>
 #endif
@@ -68,6 +68,8 @@ public:
     SimFormat Format() const override;
     // What a program may choose instead, under its standard and output.
     std::vector<SimFormat> Choices() const override;
+    // What a program chose since the driver's last ApplyFormat.
+    std::optional<SimFormat> Chosen() const override;
 
     ULONG References() const { return references_; }
 
@@ -85,8 +87,9 @@ public:
         const std::lock_guard<std::recursive_mutex> held(lock_);
         return filter_.graph;
     }
-    // Its filter's one pin, which delivers the frames; borrowed.
-    SimCapturePin* Pin() { return &pin_; }
+    // Its filter's pins, which deliver the frames; borrowed.
+    SimOutputPin* CapturePin() { return &capture_; }
+    SimOutputPin* PreviewPin() { return &preview_; }
 #endif
 
 private:
@@ -118,6 +121,7 @@ private:
 
         ComPtr<IReferenceClock> clock;
         IFilterGraph* graph = nullptr; // a filter does not hold its graph
+        FILTER_STATE state = State_Stopped;
         std::wstring name;
 #endif
     };
@@ -138,6 +142,46 @@ private:
         using Part::Part;
         ULONG STDMETHODCALLTYPE GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
     };
+
+    // The frame rates of each format, and no modes but the plain one.
+    struct VideoControlPart final : Part<IAMVideoControl> {
+        using Part::Part;
+        HRESULT STDMETHODCALLTYPE GetCaps(IPin* pin, long* flags) override;
+        HRESULT STDMETHODCALLTYPE SetMode(IPin* pin, long mode) override;
+        HRESULT STDMETHODCALLTYPE GetMode(IPin* pin, long* mode) override;
+        HRESULT STDMETHODCALLTYPE GetCurrentActualFrameRate(IPin* pin, LONGLONG* interval) override;
+        HRESULT STDMETHODCALLTYPE GetMaxAvailableFrameRate(IPin* pin, long index, SIZE size,
+                                                           LONGLONG* interval) override;
+        HRESULT STDMETHODCALLTYPE GetFrameRateList(IPin* pin, long index, SIZE size, long* count,
+                                                   LONGLONG** intervals) override;
+        // The pin's own choice at the index, if the pin is the card's and the
+        // size is the choice's.
+        HRESULT Choice(IPin* pin, long index, SIZE size, SimFormat& choice) const;
+    };
+
+    // The card's two standards as the TV formats of an analog decoder.
+    struct DecoderPart final : Part<IAMAnalogVideoDecoder> {
+        using Part::Part;
+        HRESULT STDMETHODCALLTYPE get_AvailableTVFormats(long* formats) override;
+        HRESULT STDMETHODCALLTYPE put_TVFormat(long format) override;
+        HRESULT STDMETHODCALLTYPE get_TVFormat(long* format) override;
+        HRESULT STDMETHODCALLTYPE get_HorizontalLocked(long* locked) override;
+        HRESULT STDMETHODCALLTYPE put_VCRHorizontalLocking(long locking) override;
+        HRESULT STDMETHODCALLTYPE get_VCRHorizontalLocking(long* locking) override;
+        HRESULT STDMETHODCALLTYPE get_NumberOfLines(long* lines) override;
+        HRESULT STDMETHODCALLTYPE put_OutputEnable(long enabled) override;
+        HRESULT STDMETHODCALLTYPE get_OutputEnable(long* enabled) override;
+    };
+
+    // The program's chosen format, saved and loaded; nothing else.
+    struct PersistPart final : Part<IPersistStream> {
+        using Part::Part;
+        HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
+        HRESULT STDMETHODCALLTYPE IsDirty() override;
+        HRESULT STDMETHODCALLTYPE Load(IStream* stream) override;
+        HRESULT STDMETHODCALLTYPE Save(IStream* stream, BOOL clearDirty) override;
+        HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* size) override;
+    };
 #endif
 
 #undef TAMA_SIM_UNUSED
@@ -149,9 +193,14 @@ private:
     HRESULT Query(REFIID riid, void** object);
     ULONG AddRef();
     ULONG Release();
+    // A program's choice: the capture pin carries it, or the card keeps
+    // the one before.
     HRESULT Choose(const SimFormat& format) override;
-    // The card takes the format up: its pin carries it, or it keeps the one before.
+    void Carry(const SimFormat& format) override;
+    // The driver's: both pins carry it, or the card keeps the one before.
     HRESULT TakeUp(const SimFormat& format);
+    // What SetStandard does, for the driver and for a program's TV format.
+    HRESULT SelectStandard(int index);
     HRESULT Answer(DriverMethod method) const { return results_[static_cast<std::size_t>(method)]; }
     template <class T>
     HRESULT Get(DriverMethod method, T* out, const T& value);
@@ -164,12 +213,18 @@ private:
     EncoderPart encoder_{*this};
 #ifdef _WIN32
     MiscFlagsPart misc_{*this};
-    SimCapturePin pin_{filter_, *this, lock_};
+    VideoControlPart videoControl_{*this};
+    DecoderPart decoder_{*this};
+    PersistPart persist_{*this};
+    SimOutputPin capture_{SimPinKind::Capture, filter_, *this, lock_};
+    SimOutputPin preview_{SimPinKind::Preview, filter_, *this, lock_};
+    bool dirty_ = false; // a choice since the last Save or Load
 #endif
 
     SimFormatSettings settings_; // as the driver's calls set them
     SimFormatSettings taken_;    // as the last ApplyFormat took them up
     std::optional<SimFormat> applied_;
+    std::optional<SimFormat> chosen_; // a program's, until the next ApplyFormat
 
     std::array<HRESULT, kDriverMethodCount> results_{};
     std::array<bool, kDriverMethodCount> silent_{};

@@ -197,16 +197,21 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
             AM_MEDIA_TYPE* type = nullptr;
             VIDEO_STREAM_CONFIG_CAPS caps{};
             ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
-            EXPECT_EQ(type->subtype, MEDIASUBTYPE_RGB32);
-            EXPECT_EQ(caps.MinFrameInterval, 400000) << "25 frames a second";
+            const GUID layouts[] = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY};
+            EXPECT_EQ(type->subtype, layouts[i % 4]) << i;
+            EXPECT_EQ(caps.MinFrameInterval, 398010) << "0.5 % faster than 25 frames a second";
+            EXPECT_EQ(caps.MaxFrameInterval, 10000000) << "one frame a second";
             EXPECT_EQ(caps.MaxOutputSize.cx, SizeOf(*type).first);
-            offered.push_back(SizeOf(*type));
-            if (SizeOf(*type) == std::make_pair(LONG{352}, LONG{288})) {
+            if (i % 4 == 0) {
+                offered.push_back(SizeOf(*type));
+            }
+            if (SizeOf(*type) == std::make_pair(LONG{352}, LONG{288}) && type->subtype == MEDIASUBTYPE_RGB32) {
                 chosen = type;
             } else {
                 Free(type);
             }
         }
+        EXPECT_EQ(count, 16) << "four layouts of each size";
         EXPECT_THAT(offered,
                     testing::ElementsAre(std::make_pair(LONG{704}, LONG{576}), std::make_pair(LONG{704}, LONG{288}),
                                          std::make_pair(LONG{352}, LONG{288}), std::make_pair(LONG{176}, LONG{144})));

@@ -102,7 +102,8 @@ TEST_P(FormatCheckTest, HoldsTheFormatToTheRecordAndTheReportedRate)
     EXPECT_EQ(Notes(CheckFormat(c.format, c.typeCode, c.kept, c.cardRate), true), c.notes);
 }
 
-const GUID kOther = {0x32595559, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+const GUID kOther = {0x32595559, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}}; // YUY2
+const GUID kUnknown = {0x12345678, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FormatCheckTest,
@@ -129,13 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
                                {kCardRgb32, 704, 576, 25},
                                25,
                                {"the card delivers RGB32 where the record asks for MP4S"}},
+                    FormatCase{"TamaroIsAlwaysSentRgb32",
+                               3,
+                               Record(1, 0, true),
+                               {kOther, 704, 576, 25},
+                               25,
+                               {"the card delivers YUY2 where the record asks for RGB32"}},
                     FormatCase{
-                        "TamaroIsAlwaysSentRgb32",
+                        "AnUnknownSubtypeByItsGuid",
                         3,
-                        Record(1, 0, true),
-                        {kOther, 704, 576, 25},
+                        Record(1, 0, false),
+                        {kUnknown, 704, 576, 25},
                         25,
-                        {"the card delivers {32595559-0000-0010-8000-00AA00389B71} where the record asks for RGB32"}}),
+                        {"the card delivers {12345678-0000-0010-8000-00AA00389B71} where the record asks for RGB32"}}),
     [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 StreamReport Delivered(double rate, std::size_t frames = 60, std::size_t gaps = 0)

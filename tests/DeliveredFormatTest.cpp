@@ -29,9 +29,9 @@ TEST_P(DeliveredFormatTest, CardDeliversWhatTheRecordAskedFor)
     const DeliveredSize size = ExpectedSize(c.card, c.standard, c.compressed, c.frameSize);
     EXPECT_EQ(format.width, size.width);
     EXPECT_EQ(format.height, size.height);
-    EXPECT_EQ(format.mpeg4, davuvuri && c.compressed) << "the Tamaro card is always sent RGB32";
+    EXPECT_EQ(format.Mpeg4(), davuvuri && c.compressed) << "the Tamaro card is always sent RGB32";
     EXPECT_EQ(format.rate, ExpectedRate(c.card, c.standard, c.frameSize)) << "code 3 doubles the Davuvuri card's rate";
-    if (format.mpeg4) {
+    if (format.Mpeg4()) {
         EXPECT_EQ(format.gopSize, KCTamaEncoderRegistry::kGopSizeDefault);
         EXPECT_EQ(format.quality, KCTamaEncoderRegistry::kQualityDefault);
     }

@@ -52,16 +52,24 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
 
     ComPtr<IEnumPins> pins;
     ASSERT_EQ(device.card.Filter()->EnumPins(pins.Receive()), S_OK);
+    // The capture pin, then the preview pin, both outputs, neither connected.
+    for (const wchar_t* name : {L"Capture", L"Preview"}) {
+        ComPtr<IPin> pin;
+        ULONG fetched = 0;
+        EXPECT_EQ(pins->Next(1, pin.Receive(), &fetched), S_OK);
+        ASSERT_EQ(fetched, 1u) << "the pin " << name;
+        PIN_INFO info{};
+        EXPECT_EQ(pin->QueryPinInfo(&info), S_OK);
+        EXPECT_STREQ(info.achName, name);
+        EXPECT_EQ(info.dir, PINDIR_OUTPUT);
+        if (info.pFilter) {
+            info.pFilter->Release();
+        }
+        ComPtr<IPin> peer;
+        EXPECT_EQ(pin->ConnectedTo(peer.Receive()), VFW_E_NOT_CONNECTED) << "adding a filter connects nothing";
+    }
     ComPtr<IPin> pin;
     ULONG fetched = 0;
-    EXPECT_EQ(pins->Next(1, pin.Receive(), &fetched), S_OK);
-    EXPECT_EQ(fetched, 1u) << "the capture pin";
-    PIN_DIRECTION direction = PINDIR_INPUT;
-    EXPECT_EQ(pin->QueryDirection(&direction), S_OK);
-    EXPECT_EQ(direction, PINDIR_OUTPUT);
-    ComPtr<IPin> peer;
-    EXPECT_EQ(pin->ConnectedTo(peer.Receive()), VFW_E_NOT_CONNECTED) << "adding a filter connects nothing";
-    pin.Reset();
     EXPECT_EQ(pins->Next(1, pin.Receive(), &fetched), S_FALSE);
     EXPECT_EQ(fetched, 0u);
     pins.Reset();

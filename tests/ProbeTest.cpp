@@ -583,21 +583,25 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
 {
     const Output text = Probe({"--list-formats", "--device", "Simulated Tamaro Davuvuri"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_EQ(LinesOf(text.out),
-              (Lines{"# Formats of the capture pin of \"Simulated Tamaro Davuvuri\"", "RGB32 704x480 at 29.97 fps",
-                     "RGB32 704x240 at 29.97 fps", "RGB32 352x240 at 29.97 fps", "RGB32 176x112 at 29.97 fps"}))
-        << "the sizes of a new card's standard, index 1";
+    Lines expected{"# Formats of the capture pin of \"Simulated Tamaro Davuvuri\""};
+    for (const char* size : {"704x480", "704x240", "352x240", "176x112"}) {
+        for (const char* subtype : {"RGB32", "RGB24", "YUY2", "UYVY"}) {
+            expected.push_back(std::string(subtype) + ' ' + size + " at 29.97 fps, takes 1 to 30.12 fps");
+        }
+    }
+    EXPECT_EQ(LinesOf(text.out), expected) << "the sizes of a new card's standard, index 1, in four layouts";
     const Output json = Probe({"--list-devices", "--list-formats", "--format", "json"});
     const nlohmann::json devices = nlohmann::json::parse(json.out).at("devices");
     ASSERT_FALSE(devices.empty());
     for (const nlohmann::json& device : devices) {
         const nlohmann::json& formats = device.at("formats");
-        ASSERT_EQ(formats.size(), 4u) << device.at("name");
-        // The rate of the frame interval the pin gives, 333667 units of 100 ns.
-        const nlohmann::json third = {{"subtype", "RGB32"},     {"minWidth", 352},  {"minHeight", 240},
-                                      {"maxWidth", 352},        {"maxHeight", 240}, {"minRate", 1e7 / 333667},
-                                      {"maxRate", 1e7 / 333667}};
-        EXPECT_EQ(formats[2], third);
+        ASSERT_EQ(formats.size(), 16u) << device.at("name");
+        // From one frame a second to 0.5 % faster than the frame interval
+        // the type gives, 333667 units of 100 ns.
+        const nlohmann::json ninth = {{"subtype", "YUY2"},       {"minWidth", 352},     {"minHeight", 240},
+                                      {"maxWidth", 352},         {"maxHeight", 240},    {"minRate", 1.0},
+                                      {"maxRate", 1e7 / 332007}, {"rate", 1e7 / 333667}};
+        EXPECT_EQ(formats[10], ninth);
     }
 }
 #endif

@@ -14,3 +14,21 @@ inline constexpr GUID kCardEncoderIid = {0xA41D0CDA, 0xFE6D, 0x46B7, {0xBB, 0xF9
 inline constexpr GUID kCardRgb32 = {0xE436EB7E, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 // {5334504D-0000-0010-8000-00AA00389B71}
 inline constexpr GUID kCardMp4s = {0x5334504D, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+// The uncompressed subtypes a card may offer besides RGB32 on its pins, which
+// the simulated card delivers and the probe names.
+// {E436EB7D-524F-11CE-9F53-0020AF0BA770}
+inline constexpr GUID kVideoRgb24 = {0xE436EB7D, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+// {32595559-0000-0010-8000-00AA00389B71}
+inline constexpr GUID kVideoYuy2 = {0x32595559, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+// {59565955-0000-0010-8000-00AA00389B71}
+inline constexpr GUID kVideoUyvy = {0x59565955, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+
+// A video subtype by the short name capture tools show it under.
+struct VideoSubtypeName {
+    const GUID& subtype;
+    const char* name;
+};
+inline constexpr VideoSubtypeName kVideoSubtypeNames[] = {
+    {kCardRgb32, "RGB32"}, {kVideoRgb24, "RGB24"}, {kVideoYuy2, "YUY2"}, {kVideoUyvy, "UYVY"}, {kCardMp4s, "MP4S"},
+};

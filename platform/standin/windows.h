@@ -8,6 +8,7 @@
 #include <cstring>
 
 typedef std::int32_t HRESULT;
+typedef std::uint16_t WORD;
 typedef std::uint32_t DWORD;
 typedef std::uint32_t ULONG;
 typedef int BOOL;
