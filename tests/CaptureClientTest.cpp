@@ -4,9 +4,11 @@
 // builder or by hand, picks a format through IAMStreamConfig, runs the graph
 // and looks at what arrives, and takes each call's result as such programs
 // do: S_OK is S_OK.
-#include "ComObject.h"
 #include "ComPtr.h"
+#include "FramePixels.h"
+#include "GrabbedFrames.h"
 #include "ICaptureCardControl.h"
+#include "MediaType.h"
 #include "RegisteredServer.h"
 
 #include <gmock/gmock.h>
@@ -22,41 +24,7 @@
 #include <utility>
 #include <vector>
 
-// MinGW's qedit.h leaves out the two classes its strmiids library defines.
-extern "C" const CLSID CLSID_SampleGrabber;
-extern "C" const CLSID CLSID_NullRenderer;
-
 namespace {
-
-// What arrived at a sample grabber: each sample's times and size.
-struct Arrivals final : ComObject<ISampleGrabberCB> {
-    struct Sample {
-        REFERENCE_TIME start;
-        REFERENCE_TIME stop;
-        long size;
-    };
-
-    Arrivals() : ComObject(IID_ISampleGrabberCB) {}
-
-    HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override
-    {
-        Sample seen{-1, -1, sample->GetActualDataLength()};
-        sample->GetTime(&seen.start, &seen.stop);
-        const std::lock_guard<std::mutex> held(lock);
-        samples.push_back(seen);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
-
-    std::vector<Sample> Samples()
-    {
-        const std::lock_guard<std::mutex> held(lock);
-        return samples;
-    }
-
-    std::mutex lock;
-    std::vector<Sample> samples;
-};
 
 template <class T>
 ComPtr<T> Make(REFCLSID id, REFIID iid)
@@ -102,24 +70,15 @@ std::pair<LONG, LONG> SizeOf(const AM_MEDIA_TYPE& type)
     return {header.biWidth, header.biHeight};
 }
 
-void Free(AM_MEDIA_TYPE* type)
-{
-    CoTaskMemFree(type->pbFormat);
-    if (type->pUnk) {
-        type->pUnk->Release();
-    }
-    CoTaskMemFree(type);
-}
-
 // One card in a graph of its own, into a sample grabber and a null renderer.
 // Without a renderer the grabber's output stays open, as a program that only
 // takes the frames leaves it.
 struct Capture {
-    Capture(const std::wstring& name, bool rendered)
+    Capture(const std::wstring& name, bool rendered, bool keepBytes = false)
         : card(Bind(name)), graph(Make<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder)),
           grabber(Make<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter)),
           renderer(rendered ? Make<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter) : ComPtr<IBaseFilter>()),
-          arrivals(new Arrivals)
+          arrivals(new GrabbedFrames(keepBytes))
     {
         if (!card || !graph || !grabber || (rendered && !renderer)) {
             return;
@@ -159,7 +118,7 @@ struct Capture {
     ComPtr<IGraphBuilder> graph;
     ComPtr<IBaseFilter> grabber;
     ComPtr<IBaseFilter> renderer;
-    Arrivals* arrivals;
+    GrabbedFrames* arrivals;
     ComPtr<IMediaControl> control;
 };
 
@@ -208,7 +167,7 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
             if (SizeOf(*type) == std::make_pair(LONG{352}, LONG{288}) && type->subtype == MEDIASUBTYPE_RGB32) {
                 chosen = type;
             } else {
-                Free(type);
+                DeleteMediaType(type);
             }
         }
         EXPECT_EQ(count, 16) << "four layouts of each size";
@@ -223,11 +182,11 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
         // A size the card has not got is refused.
         reinterpret_cast<VIDEOINFOHEADER*>(chosen->pbFormat)->bmiHeader.biWidth = 320;
         EXPECT_EQ(config->SetFormat(chosen), VFW_E_INVALIDMEDIATYPE);
-        Free(chosen);
+        DeleteMediaType(chosen);
         AM_MEDIA_TYPE* current = nullptr;
         ASSERT_EQ(config->GetFormat(&current), S_OK);
         EXPECT_EQ(SizeOf(*current), std::make_pair(LONG{352}, LONG{288}));
-        Free(current);
+        DeleteMediaType(current);
 
         EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.card.Get(),
                                         capture.grabber.Get(), capture.renderer.Get()),
@@ -246,13 +205,13 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
         EXPECT_EQ(capture.control->Pause(), S_OK);
         EXPECT_EQ(capture.control->GetState(1000, &state), VFW_S_CANT_CUE) << "a live source cannot cue";
         EXPECT_EQ(state, State_Paused);
-        const std::size_t beforePause = capture.arrivals->Samples().size();
+        const std::size_t beforePause = capture.arrivals->Frames().size();
         Wait(0.2);
         EXPECT_EQ(capture.control->Run(), S_OK);
         Wait(0.6);
         EXPECT_EQ(capture.control->Stop(), S_OK);
 
-        const std::vector<Arrivals::Sample> samples = capture.arrivals->Samples();
+        const std::vector<GrabbedFrames::Frame> samples = capture.arrivals->Frames();
         ASSERT_GT(beforePause, 2u);
         ASSERT_GT(samples.size(), beforePause + 2) << "frames after the pause too";
         for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -292,7 +251,7 @@ TEST_F(CaptureClientTest, TwoCardsStreamInOneProcess)
         EXPECT_EQ(davuvuri.control->Stop(), S_OK);
         for (Capture* capture : {&tamaro, &davuvuri}) {
             EXPECT_EQ(capture->ConnectedSize(), std::make_pair(LONG{704}, LONG{480}));
-            EXPECT_GT(capture->arrivals->Samples().size(), 5u);
+            EXPECT_GT(capture->arrivals->Frames().size(), 5u);
         }
     }
     EXPECT_EQ(Server("DllCanUnloadNow"), S_OK);
@@ -306,6 +265,102 @@ TEST_F(CaptureClientTest, TheCardIsASourceFilter)
     const auto flags = ComPtr<IAMFilterMiscFlags>::Query(card.Get(), IID_IAMFilterMiscFlags);
     ASSERT_TRUE(flags);
     EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_SOURCE));
+}
+
+// What a widely used capture library does with any card: it chooses a size
+// through the capture pin's IAMStreamConfig, asking for 30 frames a second,
+// sets its sample grabber to 24-bit RGB, and renders the preview stream
+// through the capture graph builder. The card's preview pin connects to the
+// grabber directly with RGB24 of that size; the capture pin streams at the
+// same time, at 29.97, each frame stamped when captured.
+TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCapture)
+{
+    {
+        Capture preview(L"Simulated Tamaro Davuvuri", true, true);
+        ASSERT_TRUE(preview.card && preview.control);
+        const auto builder = Make<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+        ASSERT_TRUE(builder);
+        EXPECT_EQ(builder->SetFiltergraph(preview.graph.Get()), S_OK);
+        ComPtr<IAMStreamConfig> config;
+        ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, preview.card.Get(),
+                                         IID_IAMStreamConfig, reinterpret_cast<void**>(config.Receive())),
+                  S_OK);
+        AM_MEDIA_TYPE* type = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps{};
+        ASSERT_EQ(config->GetStreamCaps(8, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+        const OwnedMediaType chosen(type);
+        ASSERT_EQ(SizeOf(*chosen), std::make_pair(LONG{352}, LONG{240}));
+        ASSERT_LE(caps.MinFrameInterval, 333333) << "30 fps is in the range a program checks first";
+        reinterpret_cast<VIDEOINFOHEADER*>(chosen->pbFormat)->AvgTimePerFrame = 333333;
+        EXPECT_EQ(config->SetFormat(chosen.get()), S_OK);
+        ComPtr<IAMStreamConfig> none;
+        EXPECT_TRUE(FAILED(builder->FindInterface(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, preview.card.Get(),
+                                                  IID_IAMStreamConfig, reinterpret_cast<void**>(none.Receive()))))
+            << "a preview pin takes its size from the capture pin";
+
+        const auto grabbing = ComPtr<ISampleGrabber>::Query(preview.grabber.Get(), IID_ISampleGrabber);
+        AM_MEDIA_TYPE wanted{};
+        wanted.majortype = MEDIATYPE_Video;
+        wanted.subtype = MEDIASUBTYPE_RGB24;
+        ASSERT_EQ(grabbing->SetMediaType(&wanted), S_OK);
+        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, preview.card.Get(),
+                                        preview.grabber.Get(), preview.renderer.Get()),
+                  S_OK);
+        AM_MEDIA_TYPE connected{};
+        ASSERT_EQ(grabbing->GetConnectedMediaType(&connected), S_OK);
+        EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB24);
+        EXPECT_EQ(SizeOf(connected), std::make_pair(LONG{352}, LONG{240}));
+        FreeMediaType(connected);
+        ComPtr<IPin> previewPin;
+        ASSERT_EQ(builder->FindPin(preview.card.Get(), PINDIR_OUTPUT, &PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, FALSE, 0,
+                                   previewPin.Receive()),
+                  S_OK);
+        ComPtr<IPin> grabberIn;
+        ASSERT_EQ(preview.grabber->FindPin(L"In", grabberIn.Receive()), S_OK);
+        ComPtr<IPin> upstream;
+        ASSERT_EQ(grabberIn->ConnectedTo(upstream.Receive()), S_OK);
+        EXPECT_EQ(upstream.Get(), previewPin.Get()) << "directly, with no Smart Tee between";
+
+        // The capture stream into a grabber and null renderer of its own.
+        const auto grabber = Make<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+        const auto renderer = Make<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter);
+        ASSERT_EQ(preview.graph->AddFilter(grabber.Get(), L"Capture Grabber"), S_OK);
+        ASSERT_EQ(preview.graph->AddFilter(renderer.Get(), L"Capture Renderer"), S_OK);
+        auto* captured = new GrabbedFrames;
+        const auto capturing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+        ASSERT_EQ(capturing->SetCallback(captured, 0), S_OK);
+        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, preview.card.Get(), grabber.Get(),
+                                        renderer.Get()),
+                  S_OK);
+
+        EXPECT_TRUE(SUCCEEDED(preview.control->Run()));
+        Wait(0.8);
+        EXPECT_EQ(preview.control->Stop(), S_OK);
+        capturing->SetCallback(nullptr, 0);
+        const std::vector<GrabbedFrames::Frame> captures = captured->Frames();
+        captured->Release();
+
+        const std::vector<GrabbedFrames::Frame> previews = preview.arrivals->Frames();
+        ASSERT_GE(previews.size(), 5u);
+        SimFormat rgb24{352, 240, SimSubtype::Rgb24};
+        std::vector<unsigned char> expected(rgb24.MaxSampleSize());
+        for (const GrabbedFrames::Frame& frame : previews) {
+            EXPECT_FALSE(frame.timed) << "preview samples carry no times";
+            ASSERT_EQ(frame.bytes.size(), 352u * 240 * 3);
+            rgb24.Fill(StripNumber(rgb24, frame.bytes.data()), expected.data());
+            EXPECT_TRUE(frame.bytes == expected) << "the bars in place";
+        }
+        ASSERT_GE(captures.size(), 5u);
+        EXPECT_GT(captures.front().start, 0) << "the first frame starts when it was captured, not at 0";
+        for (std::size_t i = 0; i < captures.size(); ++i) {
+            EXPECT_EQ(captures[i].size, 352 * 240 * 4) << i;
+            EXPECT_EQ(captures[i].start, (captures[i].number + 1) * 333667) << "on the 29.97 grid: " << i;
+            if (i > 0) {
+                EXPECT_EQ(captures[i].start - captures[i - 1].start, 333667) << i;
+            }
+        }
+    }
+    EXPECT_EQ(Server("DllCanUnloadNow"), S_OK) << "the program gave every reference back";
 }
 
 } // namespace

@@ -462,11 +462,13 @@ TEST_F(CapturePinTest, FramesStartWhenCapturedAndNeverArriveBefore)
     GrabbedFrames& frames = Grab(clock.Get());
     ASSERT_EQ(card.Filter()->SetSyncSource(clock.Get()), S_OK);
     ASSERT_EQ(grabber->SetSyncSource(clock.Get()), S_OK);
+    // A stream time that starts a little ahead, as a graph gives its filters.
     REFERENCE_TIME start = 0;
     ASSERT_EQ(clock->GetTime(&start), S_OK);
+    start += 1000000;
     ASSERT_EQ(grabber->Run(start), S_OK);
     ASSERT_EQ(card.Filter()->Run(start), S_OK);
-    Wait(0.5);
+    Wait(0.6);
     EXPECT_EQ(card.Filter()->Stop(), S_OK);
     EXPECT_EQ(grabber->Stop(), S_OK);
     const std::vector<GrabbedFrames::Frame> got = frames.Frames();
