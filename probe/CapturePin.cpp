@@ -48,6 +48,7 @@ std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type)
     format.subtype = type.subtype;
     format.width = info->bmiHeader.biWidth;
     format.height = std::abs(info->bmiHeader.biHeight);
+    format.topDown = info->bmiHeader.biHeight < 0;
     format.rate = info->AvgTimePerFrame > 0 ? 1e7 / static_cast<double>(info->AvgTimePerFrame) : 0;
     return format;
 }

@@ -20,7 +20,7 @@
 #ifdef _WIN32
 #include "CapturePin.h"
 #include "CaptureStream.h"
-#include "CardIdentifiers.h"
+#include "FramePicture.h"
 #include "Snapshot.h"
 #endif
 
@@ -366,13 +366,18 @@ private:
 
     void Snapshot(const StreamReport& stream, std::size_t step)
     {
-        if (stream.format.subtype != kCardRgb32) {
+        if (!Pictured(stream.format.subtype)) {
             Note({{"the card delivers " + SubtypeName(stream.format.subtype) +
                    ", which --snapshot cannot picture: nothing is saved"}});
             return;
         }
         if (stream.firstBytes.empty()) {
             return; // no frame, which the stream's check has said
+        }
+        const std::optional<std::vector<unsigned char>> picture = PictureOf(stream.format, stream.firstBytes);
+        if (!picture) {
+            Note({{"the card's first frame holds fewer bytes than its size needs: nothing is saved"}});
+            return;
         }
         std::string file = options_.snapshot;
         if (step > 0) {
@@ -382,7 +387,7 @@ private:
                 dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : file.size();
             file.insert(at, "-" + std::to_string(step));
         }
-        SavePng(file, stream.format.width, stream.format.height, stream.firstBytes);
+        SavePng(file, stream.format.width, stream.format.height, *picture);
         report_.Snapshot(file, stream);
     }
 

@@ -6,8 +6,6 @@
 
 #include <wincodec.h>
 
-#include <cstring>
-
 namespace {
 
 void Check(HRESULT result, const std::string& path, const char* what)
@@ -20,28 +18,24 @@ void Check(HRESULT result, const std::string& path, const char* what)
 
 } // namespace
 
-void SavePng(const std::string& path, int width, int height, const std::vector<unsigned char>& frame)
+void SavePng(const std::string& path, int width, int height, const std::vector<unsigned char>& picture)
 {
-    const auto stride = static_cast<std::size_t>(width) * 4;
+    const auto stride = static_cast<std::size_t>(width) * 3;
     const std::size_t size = stride * static_cast<std::size_t>(height);
-    if (width <= 0 || height <= 0 || frame.size() < size) {
+    if (width <= 0 || height <= 0 || picture.size() < size) {
         throw ProbeError("cannot save " + TraceText::Quoted(path, TraceText::kShownBytes) +
-                         ": the frame holds fewer bytes than its size needs");
+                         ": the picture holds fewer bytes than its size needs");
     }
-    // A picture's first row is the top one; a DIB's is the bottom.
-    std::vector<BYTE> rows(size);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-        std::memcpy(rows.data() + y * stride, frame.data() + (static_cast<std::size_t>(height) - 1 - y) * stride,
-                    stride);
-    }
+    // WIC reads the pixels and does not change them.
+    auto* pixels = const_cast<BYTE*>(picture.data());
     ComPtr<IWICImagingFactory> factory;
     Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                            reinterpret_cast<void**>(factory.Receive())),
           path, "the platform has no imaging component");
     ComPtr<IWICBitmap> bitmap;
     Check(factory->CreateBitmapFromMemory(static_cast<UINT>(width), static_cast<UINT>(height),
-                                          GUID_WICPixelFormat32bppBGR, static_cast<UINT>(stride),
-                                          static_cast<UINT>(size), rows.data(), bitmap.Receive()),
+                                          GUID_WICPixelFormat24bppBGR, static_cast<UINT>(stride),
+                                          static_cast<UINT>(size), pixels, bitmap.Receive()),
           path, "the frame is no bitmap");
     ComPtr<IWICStream> stream;
     Check(factory->CreateStream(stream.Receive()), path, "no stream");
@@ -50,15 +44,14 @@ void SavePng(const std::string& path, int width, int height, const std::vector<u
     ComPtr<IWICBitmapEncoder> encoder;
     Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Receive()), path, "no PNG encoder");
     Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), path, "the encoder does not start");
-    ComPtr<IWICBitmapFrameEncode> picture;
+    ComPtr<IWICBitmapFrameEncode> frame;
     ComPtr<IPropertyBag2> properties;
-    Check(encoder->CreateNewFrame(picture.Receive(), properties.Receive()), path, "no frame to encode");
-    Check(picture->Initialize(properties.Get()), path, "the frame does not start");
-    Check(picture->SetSize(static_cast<UINT>(width), static_cast<UINT>(height)), path, "the size is refused");
-    // Colour without the unused fourth byte; the encoder converts to it.
-    WICPixelFormatGUID pixels = GUID_WICPixelFormat24bppBGR;
-    Check(picture->SetPixelFormat(&pixels), path, "no pixel format");
-    Check(picture->WriteSource(bitmap.Get(), nullptr), path, "the pixels are not written");
-    Check(picture->Commit(), path, "the frame is not written");
+    Check(encoder->CreateNewFrame(frame.Receive(), properties.Receive()), path, "no frame to encode");
+    Check(frame->Initialize(properties.Get()), path, "the frame does not start");
+    Check(frame->SetSize(static_cast<UINT>(width), static_cast<UINT>(height)), path, "the size is refused");
+    WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+    Check(frame->SetPixelFormat(&format), path, "no pixel format");
+    Check(frame->WriteSource(bitmap.Get(), nullptr), path, "the pixels are not written");
+    Check(frame->Commit(), path, "the frame is not written");
     Check(encoder->Commit(), path, "the file is not written");
 }

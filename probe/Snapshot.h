@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
-// Writes an RGB32 frame, bottom-up as a DIB holds it, to the file as a PNG.
-// Throws ProbeError with the platform's reason.
-void SavePng(const std::string& path, int width, int height, const std::vector<unsigned char>& frame);
+// Writes a picture, its rows top first, three bytes a pixel (blue, green,
+// red; FramePicture.h), to the file as a PNG. Throws ProbeError with the
+// platform's reason.
+void SavePng(const std::string& path, int width, int height, const std::vector<unsigned char>& picture);

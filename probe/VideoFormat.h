@@ -10,7 +10,8 @@ struct VideoFormat {
     GUID subtype{};
     int width = 0;
     int height = 0;
-    double rate = 0; // frames per second from the type's frame interval; 0 where it gives none
+    double rate = 0;      // frames per second from the type's frame interval; 0 where it gives none
+    bool topDown = false; // an RGB bitmap whose height is negative
 
     // "704x480 RGB32 at 29.97 fps"
     std::string Text() const;

@@ -1,8 +1,10 @@
 // tamaro-probe with text in any language, and in no encoding at all, in every
 // option that takes text: each run ends in one valid JSON document or in text
 // that is valid UTF-8, with its exit status, and each message on one line.
+#include "CardIdentifiers.h"
 #include "ProbeOutput.h"
 #include "Utf8.h"
+#include "VideoFormat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -125,6 +127,27 @@ TEST(ProbeTextTest, ALongValueIsCutShortWithItsLength)
 {
     const Output run = Probe({"--card", kLong});
     EXPECT_THAT(run.err, HasSubstr("--card: no card \"" + std::string(64, 'x') + "...\" (70000 bytes)"));
+}
+
+// A capability as --list-formats lines it: the type's own rate first where
+// the pin takes a range, the range alone where the type gives none.
+TEST(ProbeTextTest, EachFormatLineSaysItsLayoutSizeAndRates)
+{
+    struct Case {
+        VideoFormatRange range;
+        const char* line;
+    };
+    const GUID unknown = {0x12345678, 0, 0x10, {0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71}};
+    const Case cases[] = {
+        {{kCardRgb32, 704, 480, 704, 480, 29.97, 29.97, 29.97}, "RGB32 704x480 at 29.97 fps"},
+        {{kVideoYuy2, 352, 240, 352, 240, 1, 30.12, 29.97}, "YUY2 352x240 at 29.97 fps, takes 1 to 30.12 fps"},
+        {{kVideoUyvy, 176, 144, 704, 576, 5, 30, 0}, "UYVY from 176x144 to 704x576 at 5 to 30 fps"},
+        {{kVideoRgb24, 176, 112, 176, 112, 0, 0, 0}, "RGB24 176x112 at a rate it does not give"},
+        {{unknown, 2, 2, 2, 2, 25, 25, 25}, "{12345678-0000-0010-8000-00AA00389B71} 2x2 at 25 fps"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.range.Text(), c.line);
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 """Checks tamaro-probe's pictures of frames from outside the program that made
 them: runs the probe (under Wine, as given), then reads each PNG it says it
 saved with a reader of its own and holds it to the simulated card's frame
-model: the size the probe reports, and at a middle row each pixel's colour
-that of the bar the model puts there for that frame.
+model: the size the probe reports, at a middle row each pixel's colour that
+of the bar the model puts there for that frame, and in the bottom eighth the
+frame's number as the model writes it, 32 blocks white for 1 from the most
+significant on the left, which a picture upside down does not show.
 
 Usage: SnapshotCheck.py FOLDER PROGRAM [ARGUMENTS...]; the probe runs in FOLDER.
 """
@@ -82,7 +84,13 @@ def main():
             bar = (x + width - shift) % width * 8 // width
             if pixel != BARS[bar]:
                 sys.exit(f'{name}: at ({x}, {height // 2}) {pixel}, where frame {frame} has bar {bar} {BARS[bar]}')
-        print(f'{name}: {width}x{height}, the bars of frame {frame}')
+        strip = rows[height - 1 - height // 16]
+        shown = 0
+        for block in range(32):
+            shown = shown << 1 | (strip[(2 * block + 1) * width // 64][1] > 128)
+        if shown != frame % 2**32:
+            sys.exit(f'{name}: the strip at the bottom shows {shown}, where the frame is {frame}')
+        print(f'{name}: {width}x{height}, the bars and the number of frame {frame}')
 
 
 main()

@@ -1,0 +1,18 @@
+// A frame a card delivered as the picture it shows, for saving: the layouts
+// capture cards deliver uncompressed, read as DirectShow defines them.
+#pragma once
+
+#include "VideoFormat.h"
+
+#include <optional>
+#include <vector>
+
+// Whether a layout can be pictured: RGB32, RGB24, YUY2, UYVY.
+bool Pictured(const GUID& subtype);
+
+// The picture's rows, the top one first, three bytes a pixel (blue, green,
+// red). RGB32 and RGB24 as a DIB holds them: bottom-up unless the format is
+// top-down, each row a whole number of 32-bit words. YUY2 and UYVY top-down,
+// in BT.601 studio range. Nothing for another layout, or for a frame shorter
+// than its size needs.
+std::optional<std::vector<unsigned char>> PictureOf(const VideoFormat& format, const std::vector<unsigned char>& frame);
