@@ -60,8 +60,8 @@ struct Colour {
 };
 constexpr Colour kBars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                              {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
-constexpr int kWhite = 0;
-constexpr int kBlack = 7;
+constexpr std::size_t kWhite = 0;
+constexpr std::size_t kBlack = 7;
 
 // A colour in BT.601 studio range.
 struct Yuv {
@@ -85,9 +85,10 @@ const std::array<Yuv, 8>& BarsInYuv()
     return bars;
 }
 
-// One row of pixels, each one of the bars' colours, in the layout's bytes,
-// and zeros to the row's end.
-void PaintRow(SimSubtype subtype, int width, std::size_t stride, const unsigned char* colours, unsigned char* row)
+// One row of pixels, each one of the bars' colours, colourOf(x) the index
+// of pixel x's, in the layout's bytes, and zeros to the row's end.
+template <class ColourOf>
+void PaintRow(SimSubtype subtype, int width, std::size_t stride, ColourOf colourOf, unsigned char* row)
 {
     const auto count = static_cast<std::size_t>(width);
     std::size_t painted = 0;
@@ -96,7 +97,7 @@ void PaintRow(SimSubtype subtype, int width, std::size_t stride, const unsigned 
     case SimSubtype::Rgb24: {
         const std::size_t bytes = subtype == SimSubtype::Rgb32 ? 4 : 3;
         for (std::size_t x = 0; x < count; ++x) {
-            const Colour& colour = kBars[colours[x]];
+            const Colour& colour = kBars[colourOf(x)];
             unsigned char* pixel = row + x * bytes;
             pixel[0] = colour.blue;
             pixel[1] = colour.green;
@@ -114,11 +115,11 @@ void PaintRow(SimSubtype subtype, int width, std::size_t stride, const unsigned 
         const std::array<Yuv, 8>& yuv = BarsInYuv();
         const bool lumaFirst = subtype == SimSubtype::Yuy2;
         for (std::size_t x = 0; x + 1 < count; x += 2) {
-            const Yuv& left = yuv[colours[x]];
-            unsigned char* pair = row + x * 2;
-            const unsigned char packed[4] = {left.y, left.u, yuv[colours[x + 1]].y, left.v};
-            const unsigned char swapped[4] = {left.u, left.y, left.v, yuv[colours[x + 1]].y};
-            std::memcpy(pair, lumaFirst ? packed : swapped, 4);
+            const Yuv& left = yuv[colourOf(x)];
+            const unsigned char right = yuv[colourOf(x + 1)].y;
+            const unsigned char packed[4] = {left.y, left.u, right, left.v};
+            const unsigned char swapped[4] = {left.u, left.y, left.v, right};
+            std::memcpy(row + x * 2, lumaFirst ? packed : swapped, 4);
         }
         painted = count / 2 * 4;
         break;
@@ -319,15 +320,10 @@ void SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
     const std::uint64_t number = Number(frame);
     const auto columns = static_cast<std::size_t>(width);
     // The bars, moving right; the strip, the number's bits from the left.
-    std::vector<unsigned char> bars(columns);
-    std::vector<unsigned char> strip(columns);
     const auto shift = static_cast<std::size_t>((number * 4) % columns);
     const auto shown = static_cast<std::uint32_t>(number);
-    for (std::size_t x = 0; x < columns; ++x) {
-        bars[x] = static_cast<unsigned char>((x + columns - shift) % columns * 8 / columns);
-        const std::size_t bit = 31 - x * 32 / columns;
-        strip[x] = static_cast<unsigned char>(((shown >> bit) & 1) != 0 ? kWhite : kBlack);
-    }
+    const auto bar = [&](std::size_t x) { return (x + columns - shift) % columns * 8 / columns; };
+    const auto bit = [&](std::size_t x) { return ((shown >> (31 - x * 32 / columns)) & 1) != 0 ? kWhite : kBlack; };
     const std::size_t stride = Stride();
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t stripRows = rows / 8;
@@ -335,12 +331,12 @@ void SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
     const bool bottomUp = subtype == SimSubtype::Rgb32 || subtype == SimSubtype::Rgb24;
     unsigned char* const stripAt = bottomUp ? data : data + (rows - stripRows) * stride;
     unsigned char* const barsAt = bottomUp ? data + stripRows * stride : data;
-    PaintRow(subtype, width, stride, bars.data(), barsAt);
+    PaintRow(subtype, width, stride, bar, barsAt);
     for (std::size_t y = 1; y < rows - stripRows; ++y) {
         std::memcpy(barsAt + y * stride, barsAt, stride);
     }
     if (stripRows > 0) {
-        PaintRow(subtype, width, stride, strip.data(), stripAt);
+        PaintRow(subtype, width, stride, bit, stripAt);
         for (std::size_t y = 1; y < stripRows; ++y) {
             std::memcpy(stripAt + y * stride, stripAt, stride);
         }
