@@ -162,7 +162,8 @@ CardFindings CheckStream(const StreamReport& stream, double seconds, double card
               " frames per second by the sample times, and reports " + TraceText::Text(cardRate));
     }
     if (stream.gaps > 0) {
-        wrong(std::to_string(stream.gaps) + " samples do not start where the one before stopped: frames were lost");
+        wrong(std::to_string(stream.gaps) + (stream.gaps == 1 ? " sample does not start" : " samples do not start") +
+              " where the one before stopped: frames were lost");
     }
     return found;
 }

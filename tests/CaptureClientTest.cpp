@@ -4,10 +4,12 @@
 // builder or by hand, picks a format through IAMStreamConfig, runs the graph
 // and looks at what arrives, and takes each call's result as such programs
 // do: S_OK is S_OK.
+#include "CardIdentifiers.h"
 #include "ComPtr.h"
 #include "FramePixels.h"
 #include "GrabbedFrames.h"
 #include "ICaptureCardControl.h"
+#include "KCVsCaptureDevices.h"
 #include "MediaType.h"
 #include "RegisteredServer.h"
 
@@ -361,6 +363,25 @@ TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCa
         }
     }
     EXPECT_EQ(Server("DllCanUnloadNow"), S_OK) << "the program gave every reference back";
+}
+
+// The host's own lookup of a source's device among the system's video
+// capture devices: each registered card by its friendly name, and for a name
+// no device has, nothing, once the enumerator has said it has no more.
+TEST_F(CaptureClientTest, TheHostsLookupFindsEachCardByNameAndNoneForAnotherName)
+{
+    {
+        const ComPtr<IBaseFilter> davuvuri = KCVsCaptureDevices::Find("Simulated Tamaro Davuvuri");
+        ASSERT_TRUE(davuvuri);
+        EXPECT_TRUE(ComPtr<IUnknown>::Query(davuvuri.Get(), kCardEncoderIid));
+        const ComPtr<IBaseFilter> tamaro = KCVsCaptureDevices::Find("Simulated Tamaro");
+        ASSERT_TRUE(tamaro);
+        EXPECT_FALSE(ComPtr<IUnknown>::Query(tamaro.Get(), kCardEncoderIid)) << "the Tamaro card has no encoder";
+        for (const char* none : {"Simulated Tamaro Davuvuri 2", "Simulated", ""}) {
+            EXPECT_FALSE(KCVsCaptureDevices::Find(none)) << none;
+        }
+    }
+    EXPECT_EQ(Server("DllCanUnloadNow"), S_OK);
 }
 
 } // namespace

@@ -482,6 +482,31 @@ TEST_F(CapturePinTest, FramesStartWhenCapturedAndNeverArriveBefore)
     grabber->SetSyncSource(nullptr);
 }
 
+// Without a clock, a run after a pause goes on from the last frame
+// delivered: its stamps never go back to 0.
+TEST_F(CapturePinTest, WithoutAClockARunAfterAPauseGoesOnFromTheLastFrame)
+{
+    GrabbedFrames& frames = Grab();
+    ASSERT_EQ(grabber->Run(0), S_OK);
+    ASSERT_EQ(card.Filter()->Run(0), S_OK);
+    Wait(0.3);
+    ASSERT_EQ(card.Filter()->Pause(), S_OK);
+    const std::size_t before = frames.Frames().size();
+    Wait(0.1);
+    ASSERT_EQ(card.Filter()->Run(0), S_OK);
+    Wait(0.3);
+    EXPECT_EQ(card.Filter()->Stop(), S_OK);
+    EXPECT_EQ(grabber->Stop(), S_OK);
+    const std::vector<GrabbedFrames::Frame> got = frames.Frames();
+    ASSERT_GE(before, 3u);
+    ASSERT_GE(got.size(), before + 3) << "frames after the pause too";
+    for (std::size_t i = 1; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].number, got[i - 1].number + 1) << i;
+        EXPECT_EQ(got[i].start, got[i - 1].stop) << "time never goes back: " << i;
+    }
+    EXPECT_TRUE(got[before].discontinuity) << "a new run";
+}
+
 // Frames the downstream pin refuses are dropped, counted and numbered, and
 // the stream goes on: behind the grabber, a null renderer stopped on its own
 // refuses every sample, and the grabber answers with its refusal.

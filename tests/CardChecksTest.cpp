@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
                                {kCardRgb32, 704, 480, 29.97},
                                29.97,
                                {"the card delivers 704x480 where the plug-in sent 352x240"}},
+                    FormatCase{"OtherHeightThanSent",
+                               4,
+                               Record(2, 2, false),
+                               {kCardRgb32, 176, 120, 29.97},
+                               29.97,
+                               {"the card delivers 176x120 where the plug-in sent 176x112"}},
                     FormatCase{"UncompressedWhereCompressedWasAsked",
                                4,
                                Record(1, 0, true),
@@ -165,6 +171,9 @@ TEST(CardChecksTest, AStreamHasFramesAtTheReportedRateWithoutGaps)
                 ElementsAre("the card delivers 12.5 frames per second by the sample times, and reports 25"));
     EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 3), 0.6, 29.97), true),
                 ElementsAre("3 samples do not start where the one before stopped: frames were lost"));
+    EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 1), 0.6, 29.97), true),
+                ElementsAre("1 sample does not start where the one before stopped: frames were lost"))
+        << "a single frame lost is a loss too";
 }
 
 TEST(CardChecksTest, RecordNotesAreNoFailures)

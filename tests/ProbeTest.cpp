@@ -590,7 +590,27 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
         }
     }
     EXPECT_EQ(LinesOf(text.out), expected) << "the sizes of a new card's standard, index 1, in four layouts";
+    const nlohmann::json one =
+        nlohmann::json::parse(Probe({"--list-formats", "--device", "Simulated Tamaro", "--format", "json"}).out);
+    EXPECT_EQ(one.at("exitStatus"), 0);
+    EXPECT_EQ(one.at("formats").size(), 16u);
+
+    // Under each device in the listing, its formats, indented.
+    const Lines listed = LinesOf(Probe({"--list-devices", "--list-formats"}).out);
+    std::vector<std::string> indented;
+    for (auto line = expected.begin() + 1; line != expected.end(); ++line) {
+        indented.push_back("  " + *line);
+    }
+    for (const char* device : {"Simulated Tamaro\"", "Simulated Tamaro Davuvuri\""}) {
+        const auto at = std::find_if(listed.begin(), listed.end(), [&](const std::string& line) {
+            return line.rfind("@", 0) == 0 && line.find(std::string("name=\"") + device) != std::string::npos;
+        });
+        ASSERT_NE(at, listed.end()) << device;
+        ASSERT_GE(listed.end() - at, 17) << device;
+        EXPECT_EQ(std::vector<std::string>(at + 1, at + 17), indented) << device;
+    }
     const Output json = Probe({"--list-devices", "--list-formats", "--format", "json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("exitStatus"), 0);
     const nlohmann::json devices = nlohmann::json::parse(json.out).at("devices");
     ASSERT_FALSE(devices.empty());
     for (const nlohmann::json& device : devices) {
@@ -642,6 +662,36 @@ TEST(ProbeTest, APictureOfAnMpeg4StreamIsNotTaken)
     EXPECT_EQ(step.at("format"), nlohmann::json::parse(R"({"width": 176, "height": 144, "subtype": "RGB32",
         "rate": 25.0, "from": "the capture pin"})"));
     DeleteFileA("json.png");
+}
+
+// Step N of several is named FILE-N before the extension, the last dot of
+// the name, not of a folder on its way.
+TEST(ProbeTest, EachStepsPictureIsNamedBeforeItsExtension)
+{
+    ASSERT_TRUE(CreateDirectoryA("shots.d", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    struct Named {
+        const char* given;
+        std::vector<std::string> saved;
+        const char* notSaved;
+    };
+    for (const Named& named : {Named{"my.bars.png", {"my.bars-1.png", "my.bars-2.png"}, "my-1.bars.png"},
+                               Named{"shots.d\\frame", {"shots.d\\frame-1", "shots.d\\frame-2"}, "shots-1.d\\frame"}}) {
+        DeleteFileA(named.notSaved);
+        const Output run = Probe({"--snapshot", named.given, "--then", "--frame-size", "2"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> said;
+        for (const std::string& line : LinesStartingWith(run.out, "snapshot: ")) {
+            said.push_back(line.substr(0, line.find(',')));
+        }
+        EXPECT_THAT(
+            said, testing::ElementsAre("snapshot: \"" + named.saved[0] + "\"", "snapshot: \"" + named.saved[1] + "\""));
+        for (const std::string& file : named.saved) {
+            EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES) << file;
+            DeleteFileA(file.c_str());
+        }
+        EXPECT_EQ(GetFileAttributesA(named.notSaved), INVALID_FILE_ATTRIBUTES) << named.notSaved;
+    }
+    RemoveDirectoryA("shots.d");
 }
 #endif
 
@@ -842,6 +892,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"ResultTooLarge", {"--sim-status", "0x100000000"}, 2, "is out of range"},
         BadInput{"RateNotANumber", {"--sim-rate", "fast"}, 2, "--sim-rate: \"fast\" is not a number"},
         BadInput{"TwoParams", {"--sim-params", "1,2"}, 2, "is not three numbers A,B,C"},
+        BadInput{"FourParams", {"--sim-params", "1,2,3,4"}, 2, "is not three numbers A,B,C"},
         BadInput{"UnknownMethod", {"--sim-fail", "SetGopLength"}, 2, "no driver method \"SetGopLength\""},
         BadInput{"SilentSetter", {"--sim-silent", "SetRate"}, 2, "SetRate writes no value"},
         BadInput{"UnknownInterface", {"--sim-without", "filter"}, 2, "no interface \"filter\""},

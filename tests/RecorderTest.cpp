@@ -100,6 +100,7 @@ TEST(RecorderTest, HoldsOnTheCardJustWhatItsCallersHold)
         ComPtr<IBaseFilter> standIn = recorder.StandIn(card.Filter());
         EXPECT_EQ(card.References(), 1u);
         EXPECT_EQ(recorder.Outstanding(), 1u);
+        EXPECT_EQ(recorder.Alive(), 1u);
         auto control = ComPtr<ICaptureCardControl>::Query(standIn.Get(), IID_ICaptureCardControl);
         auto again = control;
         EXPECT_EQ(card.References(), 3u);
@@ -116,7 +117,8 @@ TEST(RecorderTest, HoldsOnTheCardJustWhatItsCallersHold)
         EXPECT_EQ(control->SetParam1(3), S_OK);
         EXPECT_EQ(card.params[0], 3);
     }
-    EXPECT_EQ(recorder.Outstanding(), 0u) << "the stand-in went with its last reference";
+    EXPECT_EQ(recorder.Outstanding(), 0u) << "no caller holds the stand-in";
+    EXPECT_EQ(recorder.Alive(), 0u) << "the stand-in went with its last reference";
     EXPECT_EQ(card.References(), 0u);
     EXPECT_THAT(CallLines(recorder.Take()),
                 ElementsAre("filter.QueryInterface(ICaptureCardControl)", "control.AddRef()",

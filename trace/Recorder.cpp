@@ -20,6 +20,7 @@ struct RecorderLog {
     mutable std::mutex lock;
     std::vector<DriverCall> calls;
     std::atomic<ULONG> references{0}; // on all the live stand-ins
+    std::atomic<ULONG> alive{0};      // stand-ins not yet deleted
 };
 
 namespace {
@@ -100,7 +101,14 @@ struct EncoderFace final : CardFace<ICaptureCardEncoder> {
 
 class StandInObject {
 public:
-    StandInObject(IBaseFilter* card, std::shared_ptr<RecorderLog> log) : log_(std::move(log)) { filter_.card = card; }
+    StandInObject(IBaseFilter* card, std::shared_ptr<RecorderLog> log) : log_(std::move(log))
+    {
+        filter_.card = card;
+        ++log_->alive;
+    }
+    ~StandInObject() { --log_->alive; }
+    StandInObject(const StandInObject&) = delete;
+    StandInObject& operator=(const StandInObject&) = delete;
 
     IBaseFilter* Wrapped()
     {
@@ -288,3 +296,5 @@ std::vector<DriverCall> Recorder::Take()
 void Recorder::Clear() { Take(); }
 
 ULONG Recorder::Outstanding() const { return log_->references; }
+
+ULONG Recorder::Alive() const { return log_->alive; }

@@ -46,6 +46,8 @@ public:
 
     // The references that callers hold on the stand-ins it made.
     ULONG Outstanding() const;
+    // The stand-ins it made that have not yet deleted themselves.
+    ULONG Alive() const;
 
 private:
     std::shared_ptr<RecorderLog> log_;

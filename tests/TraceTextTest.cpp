@@ -1,0 +1,50 @@
+// Text of any origin as the tools show it: UTF-8 as it is, every byte that
+// is not part of a whole character as \xHH, and a quoted value that reads
+// back as the one value it was.
+#include "TraceText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct Shown {
+    const char* name;
+    std::string text;
+    std::string printable;
+    std::string quoted;
+};
+
+class TraceTextTest : public testing::TestWithParam<Shown> {};
+
+TEST_P(TraceTextTest, PrintableAndQuoted)
+{
+    EXPECT_EQ(TraceText::Printable(GetParam().text), GetParam().printable);
+    EXPECT_EQ(TraceText::Quoted(GetParam().text), GetParam().quoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TraceTextTest,
+    testing::Values(Shown{"Scripts", "Cam\xC3\xA9ra \xD0\xA2\xD0\xB0\xD0\xBC\xD0\xB0\xD1\x80\xD0\xBE",
+                          "Cam\xC3\xA9ra \xD0\xA2\xD0\xB0\xD0\xBC\xD0\xB0\xD1\x80\xD0\xBE",
+                          "\"Cam\xC3\xA9ra \xD0\xA2\xD0\xB0\xD0\xBC\xD0\xB0\xD1\x80\xD0\xBE\""},
+                    Shown{"CjkAndEmoji", "\xE5\x8D\xA1 \xF0\x9F\x93\xB7", "\xE5\x8D\xA1 \xF0\x9F\x93\xB7",
+                          "\"\xE5\x8D\xA1 \xF0\x9F\x93\xB7\""},
+                    // A lead byte needs continuation bytes, not another lead.
+                    Shown{"LeadBeforeLead", "\xC3\xC3", "\\xC3\\xC3", "\"\\xC3\\xC3\""},
+                    Shown{"LeadBeforeCharacter", "\xC3\xC3\xA9", "\\xC3\xC3\xA9", "\"\\xC3\xC3\xA9\""},
+                    Shown{"CutShortAtTheEnd", "a\xE2\x82", "a\\xE2\\x82", "\"a\\xE2\\x82\""},
+                    Shown{"ContinuationAlone", "\xA9 alone", "\\xA9 alone", "\"\\xA9 alone\""},
+                    Shown{"DoubleQuote", "a\"b", "a\"b", "\"a\\\"b\""},
+                    Shown{"WindowsPath", "C:\\Program Files\\Host", "C:\\Program Files\\Host",
+                          "\"C:\\Program Files\\Host\""},
+                    Shown{"ControlCharacters", "two\nlines\x7F", "two\nlines\x7F", "\"two\\x0Alines\\x7F\""}));
+
+TEST(TraceTextCutTest, ALongValueIsCutShortWithItsLength)
+{
+    EXPECT_EQ(TraceText::Quoted("abcdef", 3), "\"abc...\" (6 bytes)");
+    EXPECT_EQ(TraceText::Quoted("abc", 3), "\"abc\"");
+}
+
+} // namespace
