@@ -100,7 +100,7 @@ std::optional<std::string> PluginLibrary::Version(const std::string& path)
 #endif
 }
 
-std::string PluginLibrary::BesideProgram()
+std::vector<std::string> PluginLibrary::Places()
 {
 #ifdef _WIN32
     std::vector<wchar_t> path(MAX_PATH);
@@ -110,21 +110,36 @@ std::string PluginLibrary::BesideProgram()
     }
     const std::string program = TraceText::Utf8(std::wstring_view(path.data(), length));
     const std::string folder = program.substr(0, program.find_last_of("\\/") + 1);
-    const auto exists = [](const std::string& file) {
-        return GetFileAttributesW(TraceText::Wide(file).c_str()) != INVALID_FILE_ATTRIBUTES;
-    };
 #else
     std::vector<char> path(4096);
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
     const std::string program = length > 0 ? std::string(path.data(), static_cast<std::size_t>(length)) : "";
     const std::string folder = program.substr(0, program.find_last_of('/') + 1);
-    const auto exists = [](const std::string& file) { return access(file.c_str(), F_OK) == 0; };
 #endif
     // Beside the probe, as in the build; else in the host's folder of the
     // release, beside the tools' folder.
-    const std::string beside = folder + TAMA_PLUGIN_FILE_NAME;
     const std::size_t parent = folder.find_last_of("\\/", folder.size() >= 2 ? folder.size() - 2 : 0);
     const std::string released = folder.substr(0, parent == std::string::npos ? 0 : parent + 1) + "host" +
                                  (folder.empty() ? '/' : folder.back()) + TAMA_PLUGIN_FILE_NAME;
-    return exists(beside) || !exists(released) ? beside : released;
+    return {folder + TAMA_PLUGIN_FILE_NAME, released};
+}
+
+bool PluginLibrary::Exists(const std::string& path)
+{
+#ifdef _WIN32
+    return GetFileAttributesW(TraceText::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+    return access(path.c_str(), F_OK) == 0;
+#endif
+}
+
+std::string PluginLibrary::BesideProgram()
+{
+    const std::vector<std::string> places = Places();
+    for (const std::string& place : places) {
+        if (Exists(place)) {
+            return place;
+        }
+    }
+    return places.front();
 }

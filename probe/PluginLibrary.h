@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // The plug-in, loaded by file name as a host loads it, and its entry found by
 // the name the compiler gives Tama::InitTamaDll. Unloaded when it goes.
@@ -15,9 +16,13 @@ public:
 
     void InitTamaDll() const { entry_(); }
 
-    // The plug-in's file beside the running program, or in the release's
-    // host folder beside the program's (host/ and tools/).
+    // Where the probe looks for the plug-in's file when it is given none:
+    // beside the running program, then in the release's host folder beside
+    // the program's (host/ and tools/).
+    static std::vector<std::string> Places();
+    // The first of the places that holds the file, or the first place.
     static std::string BesideProgram();
+    static bool Exists(const std::string& path);
     // The file's version as its version resource gives it ("1.8.0.0"), read
     // without loading the file; nothing where it has none, and off Windows.
     static std::optional<std::string> Version(const std::string& path);

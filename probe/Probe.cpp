@@ -112,6 +112,16 @@ struct KeptReads {
     ~KeptReads() { KCGenRegistry::KeepReads(false); }
 };
 
+// Where the probe looked for the plug-in and found none, for people.
+std::string NoneFound(const std::vector<std::string>& places)
+{
+    std::string looked;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        looked += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + places[i];
+    }
+    return "none found at " + looked + "; --plugin PATH names another";
+}
+
 class Run {
 public:
     Run(const ProbeOptions& options, ProbeReport& report) : options_(options), report_(report) {}
@@ -122,6 +132,9 @@ public:
     bool operator()()
     {
         const std::string plugin = options_.plugin.empty() ? PluginLibrary::BesideProgram() : options_.plugin;
+        if (options_.plugin.empty() && !PluginLibrary::Exists(plugin)) {
+            throw ProbeError("cannot load the plug-in: " + NoneFound(PluginLibrary::Places()));
+        }
         // A device named on the command line is looked up as the host looks it
         // up, never answered by the in-process simulated card. Natively the
         // devices to pick from are the simulated cards.
@@ -145,7 +158,14 @@ public:
         ChosenDevice chosen;
         chosen.name = chosen.hostName = SimulatedName(typeCode_);
         if (named) {
-            report_.Describe("device", {{"name", options_.device.value_or("")}});
+            // What was asked for, until a device answers it.
+            if (options_.device) {
+                report_.Describe("device", {{"name", *options_.device}});
+            } else if (options_.deviceIndex) {
+                report_.Describe("device", {{"index", *options_.deviceIndex}});
+            } else {
+                report_.Describe("device", {{"path", options_.devicePath.value_or("")}});
+            }
             chosen = ChooseDevice(options_);
             ChooseTheCard(chosen.listed);
         }
@@ -577,17 +597,36 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
         out << ProbeReport::Dump(document) << '\n';
         return;
     }
-    out << "# Formats of the capture pin of " << TraceText::Quoted(device.name) << '\n';
+    out << "# Formats of the capture pin of " << TraceText::Quoted(device.name)
+        << ", as the card is found, before any record\n";
     Write(found, "", out);
 }
 #endif
 
+// The probe's version, and the plug-in's where one is found: the one given,
+// or the first in the places the probe looks, which it names when none is
+// there.
 void PrintVersion(const ProbeOptions& options, std::ostream& out)
 {
-    const std::string plugin = options.plugin.empty() ? PluginLibrary::BesideProgram() : options.plugin;
-    const std::optional<std::string> version = PluginLibrary::Version(plugin);
-    out << "tamaro-probe " << TAMA_VERSION << '\n'
-        << "plug-in " << plugin << ": "
+    const std::vector<std::string> places =
+        options.plugin.empty() ? PluginLibrary::Places() : std::vector<std::string>{options.plugin};
+    const auto found = std::find_if(places.begin(), places.end(), PluginLibrary::Exists);
+    const std::optional<std::string> version = found == places.end() ? std::nullopt : PluginLibrary::Version(*found);
+    if (options.format == ProbeOptions::Format::Json) {
+        nlohmann::ordered_json plugin = {{"found", found != places.end()}};
+        plugin["path"] = found == places.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(*found);
+        plugin["version"] = version ? nlohmann::ordered_json(*version) : nlohmann::ordered_json();
+        plugin["looked"] = places;
+        out << ProbeReport::Dump(nlohmann::ordered_json{{"probe", TAMA_VERSION}, {"plugin", plugin}, {"exitStatus", 0}})
+            << '\n';
+        return;
+    }
+    out << "tamaro-probe " << TAMA_VERSION << '\n';
+    if (found == places.end()) {
+        out << "plug-in: " << NoneFound(places) << '\n';
+        return;
+    }
+    out << "plug-in " << *found << ": "
         << (version ? "version " + *version
 #ifdef _WIN32
                     : std::string("no version resource")
@@ -636,7 +675,12 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
         return 2;
     }
     if (options.help) {
-        out << ProbeOptions::Usage();
+        if (options.format == ProbeOptions::Format::Json) {
+            out << ProbeReport::Dump(nlohmann::ordered_json{{"usage", ProbeOptions::Usage()}, {"exitStatus", 0}})
+                << '\n';
+        } else {
+            out << ProbeOptions::Usage();
+        }
         return 0;
     }
     const bool json = options.format == ProbeOptions::Format::Json;

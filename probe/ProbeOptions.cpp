@@ -112,11 +112,69 @@ void AddRunOptions(CLI::App& app, RunTexts& run)
     app.add_option("--registry", run.registry)->multi_option_policy(all);
 }
 
+bool IsOption(const std::string& argument) { return argument.rfind("--", 0) == 0 || argument == "-h"; }
+
+// A flag's value in the = form: what CLI11 reads as true or false.
+bool IsTruth(const std::string& value)
+{
+    for (const char* truth : {"true", "false", "yes", "no", "on", "off", "1", "0"}) {
+        if (TraceText::SameName(value, truth)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The arguments as CLI11 cannot misread them. It takes "--opt=" for an
+// option without its value and then the next argument, even an option; here
+// "--opt=" is an empty value. An option given no value in the spaced form,
+// or another option in its place, is refused by name; a flag's value, in the
+// = form alone, is true or false. Unknown options pass, for the parser to
+// name.
+std::vector<std::string> Unambiguous(const CLI::App& app, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> plain;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        if (name == "--then") {
+            Refuse("--then takes no value; it starts the next step");
+        }
+        const CLI::Option* option = IsOption(argument) ? app.get_option_no_throw(name) : nullptr;
+        if (!option) {
+            plain.push_back(argument);
+            continue;
+        }
+        const bool flag = option->get_expected_max() == 0;
+        if (equals != std::string::npos) {
+            const std::string value = argument.substr(equals + 1);
+            if (flag && !IsTruth(value)) {
+                Refuse(name + ": " + Shown(value) + " is not true or false");
+            }
+            plain.push_back(flag ? argument : name);
+            if (!flag) {
+                plain.push_back(value);
+            }
+            continue;
+        }
+        plain.push_back(argument);
+        if (!flag) {
+            if (i + 1 == arguments.size() || IsOption(arguments[i + 1])) {
+                Refuse(name + " needs a value");
+            }
+            plain.push_back(arguments[++i]);
+        }
+    }
+    return plain;
+}
+
 // Runs the parser over one step's arguments; what it cannot place is named
 // in the message, with where it belongs when it is a run's option.
 void ParseStep(CLI::App& app, const std::vector<std::string>& arguments, const CLI::App* runOptions)
 {
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    const std::vector<std::string> plain = Unambiguous(runOptions ? *runOptions : app, arguments);
+    std::vector<std::string> reversed(plain.rbegin(), plain.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::ArgumentMismatch& e) {
@@ -207,6 +265,19 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
         options.stream = seconds;
     }
     options.listFormats = run.listFormats;
+    // A listing shows what is there, before anything is applied: an option
+    // of a step has nothing to act on.
+    if (run.listDevices || run.listFormats) {
+        const std::string listing = run.listFormats ? "--list-formats lists the formats of the card as it is found, "
+                                                      "before any record"
+                                                    : "--list-devices lists the devices there are and runs no step";
+        for (const char* option : {"--standard", "--frame-size", "--compressed", "--device-string", "--no-apply",
+                                   "--stream", "--snapshot"}) {
+            if (app.count(option)) {
+                Refuse(listing + ": it takes no " + option);
+            }
+        }
+    }
     if (app.count("--snapshot")) {
         if (run.snapshot.empty()) {
             Refuse("--snapshot needs a file name");
@@ -290,6 +361,29 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
     }
 }
 
+// A paragraph in lines of 80 columns at most, broken at spaces, each line
+// after the first indented by two.
+std::string Wrapped(const std::string& paragraph)
+{
+    constexpr std::size_t kColumns = 80;
+    std::string wrapped;
+    std::string line;
+    std::size_t at = 0;
+    while (at < paragraph.size()) {
+        const std::size_t space = paragraph.find(' ', at);
+        const std::string word = paragraph.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? paragraph.size() : space + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > kColumns) {
+            wrapped += line + '\n';
+            line = "  ";
+        } else if (!line.empty() && line != "  ") {
+            line += ' ';
+        }
+        line += word;
+    }
+    return wrapped + line + '\n';
+}
+
 } // namespace
 
 std::string ProbeOptions::Usage()
@@ -300,28 +394,32 @@ std::string ProbeOptions::Usage()
            "and what the card answered. Options take their value as --opt VALUE or\n"
            "--opt=VALUE; of an option given twice, the last counts.\n"
            "\n"
-           "  --plugin PATH            the plug-in library (default: the one beside the probe)\n"
+           "  --plugin PATH            the plug-in library (default: beside the probe, or in\n"
+           "                           the release's host folder beside its tools folder)\n"
            "  --card tamaro|davuvuri   the card, or its type code 3 or 4 (default: davuvuri)\n"
-           "  --device NAME            the capture device, found by its friendly name as the host\n"
-           "                           finds it (default: the simulated card)\n"
+           "  --device NAME            the capture device, found by its friendly name as the\n"
+           "                           host finds it (default: the simulated card)\n"
            "  --device @N              the N-th device --list-devices lists\n"
            "  --device-path PATH       the device with that path (of two with the same name)\n"
            "  --list-devices           list the video capture devices and the cards they fit\n"
-           "  --trace                  show every call that reaches the device, through a recording\n"
-           "                           stand-in for its filter (always on for the simulated cards,\n"
-           "                           registered or not)\n"
+           "  --trace                  show every call that reaches the device, through a\n"
+           "                           recording stand-in for its filter (always on for the\n"
+           "                           simulated cards, registered or not)\n"
            "  --format text|json       lines for people (default), or one JSON document, for\n"
            "                           every run, a refused command line included\n"
            "  --stream SECONDS         after each step, run the card's capture pin into the\n"
            "                           platform's sample grabber and null renderer for that\n"
            "                           long (above 0, at most 3600) and report what arrived,\n"
            "                           judged by the sample times (Windows)\n"
-           "  --list-formats           the formats the capture pin of the device offers (of each\n"
-           "                           device with --list-devices), from IAMStreamConfig (Windows)\n"
-           "  --snapshot FILE.png      save the first RGB32 frame of each step as a picture; with\n"
-           "                           several steps, FILE-N.png for step N; streams for 0.5 s\n"
-           "                           where --stream is not given (Windows)\n"
-           "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on Windows)\n"
+           "  --list-formats           the formats the capture pin of the device offers (of\n"
+           "                           each device with --list-devices) through\n"
+           "                           IAMStreamConfig, as the card is found, before any\n"
+           "                           record (Windows)\n"
+           "  --snapshot FILE.png      save the first frame of each step as a picture; with\n"
+           "                           several steps, FILE-N.png for step N; streams for\n"
+           "                           0.5 s where --stream is not given (Windows)\n"
+           "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on\n"
+           "                           Windows)\n"
            "  --version                the probe's version and the plug-in's\n"
            "  --help                   this text\n"
            "\n"
@@ -371,16 +469,10 @@ std::string ProbeOptions::Usage()
            "  --sim-params A,B,C       the three device parameters (default: 0,0,0)\n"
            "  --sim-fail METHOD[=HR]   METHOD answers HR (default: E_FAIL, 0x80004005)\n"
            "  --sim-silent METHOD      METHOD, one with an out-value, leaves it unwritten\n"
-           "  --sim-without control|encoder   the filter does not offer that interface\n"
-           "Methods, in any case: " +
-           DriverMethodNames() +
-           ".\n"
-           "Of these, with an out-value: " +
-           DriverOutMethodNames() +
-           ".\n"
-           "Results are in decimal, in 0x hex, or by name, in any case: " +
-           TraceText::Names() +
-           ".\n"
+           "  --sim-without control|encoder   the filter does not offer that interface\n" +
+           Wrapped("Methods, in any case: " + DriverMethodNames() + ".") +
+           Wrapped("Of these, with an out-value: " + DriverOutMethodNames() + ".") +
+           Wrapped("Results are in decimal, in 0x hex, or by name, in any case: " + TraceText::Names() + ".") +
            "--sim-fail, --sim-silent and --sim-without may be given more than once.\n"
            "\n"
            "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
@@ -410,6 +502,10 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
     AddRunOptions(*app, run);
     ParseStep(*app, segments.front(), nullptr);
     ReadRun(*app, run, options);
+    if ((options.listDevices || options.listFormats) && segments.size() > 1) {
+        Refuse(std::string(options.listFormats ? "--list-formats" : "--list-devices") +
+               " lists what is there and runs no step: it takes no --then");
+    }
     options.steps.push_back(ReadStep(*app, first, nullptr));
     for (std::size_t i = 1; i < segments.size(); ++i) {
         StepTexts texts;

@@ -18,8 +18,8 @@ std::string Reason(const KCGenRegistryRead& read)
         break;
     }
     const char* type = TraceText::RegistryTypeName(read.type);
-    return "a " + std::to_string(read.size) + "-byte " + (type ? type : "value of type " + std::to_string(read.type)) +
-           ", not a 4-byte REG_DWORD";
+    return std::string(TraceText::Article(read.size)) + ' ' + std::to_string(read.size) + "-byte " +
+           (type ? type : "value of type " + std::to_string(read.type)) + ", not a 4-byte REG_DWORD";
 }
 
 } // namespace

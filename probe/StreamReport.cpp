@@ -10,7 +10,9 @@ std::string StreamReport::Text() const
                        " fps from the sample times, " + std::to_string(gaps) + " gaps";
     if (format.subtype != kCardRgb32 && syncPoints > 0) {
         if (syncSpacing.size() == 1) {
-            text += ", a sync point every " + std::to_string(syncSpacing.front()) + " frames";
+            const std::size_t every = syncSpacing.front();
+            text +=
+                every == 1 ? ", a sync point every frame" : ", a sync point every " + std::to_string(every) + " frames";
         } else if (syncSpacing.empty()) {
             text += ", 1 sync point";
         } else {

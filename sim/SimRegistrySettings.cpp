@@ -99,13 +99,17 @@ void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std
         setting.take(settings, value);
         return;
     }
+    const char* name = TraceText::RegistryTypeName(type);
+    const std::string sized = std::string(TraceText::Article(bytes.size())) + ' ' + std::to_string(bytes.size()) +
+                              "-byte " + (name ? name : "value of type " + std::to_string(type));
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        const char* name = TraceText::RegistryTypeName(type);
-        throw TraceTextError(std::string("a ") + std::to_string(bytes.size()) + "-byte " +
-                             (name ? name : "value of type " + std::to_string(type)) + ", where " +
-                             (setting.take ? "a 4-byte REG_DWORD or " : "") + "a REG_SZ goes");
+        throw TraceTextError(sized + ", where " + (setting.take ? "a 4-byte REG_DWORD or " : "") + "a REG_SZ goes");
     }
     const std::wstring text = Text(bytes);
+    // UTF-16 comes in 2-byte units: a value of one odd byte holds none.
+    if (text.empty() && bytes.size() % sizeof(wchar_t) != 0) {
+        throw TraceTextError(sized + ", which holds no whole UTF-16 character");
+    }
     if (!setting.words) {
         setting.read(settings, TraceText::Utf8(text));
         return;

@@ -35,6 +35,19 @@ struct TestRegistry {
             RegCloseKey(opened);
         }
     }
+    // The same through the UTF-16 interface, which stores a string's bytes
+    // as they are, where the ANSI one would convert them.
+    static void SetRaw(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
+                       DWORD size)
+    {
+        HKEY opened = nullptr;
+        if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) ==
+            ERROR_SUCCESS) {
+            const std::wstring wide(name.begin(), name.end());
+            RegSetValueExW(opened, wide.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+            RegCloseKey(opened);
+        }
+    }
 #else
     static void SetDWORD(HKEY root, const std::string& key, const std::string& name, DWORD value)
     {

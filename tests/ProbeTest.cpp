@@ -337,7 +337,7 @@ TEST(ProbeTest, RefusesToWriteTheRealRegistry)
 #else
 TEST(ProbeTest, WritesTheHostsRegistryForTheRun)
 {
-    const Output run = Probe({"--compressed", "--registry", "GopSize=25", "--registry", "VideoQuality=0xFFFFFFFF"});
+    const Output run = Probe({"--compressed", "--registry", "GopSize=25", "--registry", "VideoQuality=4294967295"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetGopSize(25)"));
     EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetQuality(4294967295)"));
@@ -461,7 +461,9 @@ TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
     const BYTE shortValue = 7;
     TestRegistry::Set(HKEY_CURRENT_USER, key, "Param1", REG_DWORD, &first, sizeof first);
     TestRegistry::Set(HKEY_CURRENT_USER, key, "Param2", REG_DWORD, &shortValue, sizeof shortValue);
-    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Param3", "9");
+    const unsigned long long eight = 9;
+    TestRegistry::Set(HKEY_CURRENT_USER, key, "Param3", REG_BINARY, &eight, sizeof eight);
+    TestRegistry::SetRaw(HKEY_CURRENT_USER, key, "Status", REG_SZ, &shortValue, sizeof shortValue);
     TestRegistry::SetString(HKEY_CURRENT_USER, key, "Fail", std::string(300, ' ') + "setgopsize=e_notimpl");
     TestRegistry::SetString(HKEY_CURRENT_USER, key, "Without", "Control");
     TestRegistry::SetString(HKEY_CURRENT_USER, key, "Silent", "QueryInterface GetParam3");
@@ -476,6 +478,8 @@ TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
     EXPECT_THAT(LinesOf(list.err),
                 testing::UnorderedElementsAre(
                     card + "Param2: a 1-byte REG_DWORD, where a 4-byte REG_DWORD or a REG_SZ goes",
+                    card + "Param3: an 8-byte REG_BINARY, where a 4-byte REG_DWORD or a REG_SZ goes",
+                    card + "Status: a 1-byte REG_SZ, which holds no whole UTF-16 character",
                     card + "Silent: QueryInterface cannot be silenced; one of GetRate, GetParam2, GetParam1, GetParam3",
                     card + "Rate: \"25fps\" is not a number",
                     card + "Stauts: not a setting of the simulated card; Status, Rate, Param1, Param2, Param3, Fail, "
@@ -583,7 +587,8 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
 {
     const Output text = Probe({"--list-formats", "--device", "Simulated Tamaro Davuvuri"});
     EXPECT_EQ(text.status, 0) << text.err;
-    Lines expected{"# Formats of the capture pin of \"Simulated Tamaro Davuvuri\""};
+    Lines expected{
+        "# Formats of the capture pin of \"Simulated Tamaro Davuvuri\", as the card is found, before any record"};
     for (const char* size : {"704x480", "704x240", "352x240", "176x112"}) {
         for (const char* subtype : {"RGB32", "RGB24", "YUY2", "UYVY"}) {
             expected.push_back(std::string(subtype) + ' ' + size + " at 29.97 fps, takes 1 to 30.12 fps");
@@ -808,8 +813,19 @@ TEST(ProbeTest, HelpPrintsTheUsage)
             EXPECT_THAT(run.out, HasSubstr(std::string(" ") + method.name + (last ? "." : ","))) << "methods listed";
         }
     }
-    EXPECT_THAT(run.out, HasSubstr("by name, in any case: S_OK, S_FALSE, E_NOTIMPL,")) << "result names listed";
-    EXPECT_THAT(run.out,
+    EXPECT_THAT(run.out, HasSubstr("by name, in any case: S_OK, S_FALSE,")) << "result names listed";
+    for (const std::string& line : LinesOf(run.out)) {
+        EXPECT_LE(line.size(), 80u) << "wider than a terminal: " << line;
+    }
+    const nlohmann::json json = nlohmann::json::parse(Probe({"--help", "--format", "json"}).out);
+    EXPECT_EQ(json.at("usage"), run.out);
+    EXPECT_EQ(json.at("exitStatus"), 0);
+    // The lists as one paragraph, their lines joined where they were broken.
+    std::string joined = run.out;
+    for (std::size_t at = joined.find("\n  "); at != std::string::npos; at = joined.find("\n  ", at)) {
+        joined.replace(at, 3, " ");
+    }
+    EXPECT_THAT(joined,
                 HasSubstr(" E_INVALIDARG, CLASS_E_NOAGGREGATION, CLASS_E_CLASSNOTAVAILABLE, REGDB_E_CLASSNOTREG,"));
     EXPECT_EQ(run.err, "");
 }
@@ -860,7 +876,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownOption", {"--colour"}, 2, "unknown option \"--colour\""},
         BadInput{"UnknownOptionWithValue", {"--colour=red"}, 2, "unknown option \"--colour\""},
         BadInput{"StrayArgument", {"davuvuri"}, 2, "unexpected argument \"davuvuri\"; options begin with --"},
-        BadInput{"EmptyValue", {"--standard="}, 2, "--standard needs a value"},
+        BadInput{"EmptyValue", {"--standard="}, 2, "--standard: \"\" is not a number"},
         BadInput{"FlagWithAValue", {"--compressed=maybe"}, 2, "--compressed"},
         BadInput{"SimulatedWithADevice",
                  {"--device", "Tamaro Card 1", "--sim-rate", "25"},
@@ -893,6 +909,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"RateNotANumber", {"--sim-rate", "fast"}, 2, "--sim-rate: \"fast\" is not a number"},
         BadInput{"TwoParams", {"--sim-params", "1,2"}, 2, "is not three numbers A,B,C"},
         BadInput{"FourParams", {"--sim-params", "1,2,3,4"}, 2, "is not three numbers A,B,C"},
+        BadInput{"ThenWithAValue", {"--then=1"}, 2, "--then takes no value; it starts the next step"},
+        BadInput{"FlagNeitherTrueNorFalse", {"--compressed=maybe"}, 2, "--compressed: \"maybe\" is not true or false"},
+        BadInput{"AnOptionForAValue", {"--device-string", "--compressed"}, 2, "--device-string needs a value"},
+        BadInput{"AnEmptyFileName", {"--snapshot=", "--trace"}, 2, "--snapshot needs a file name"},
+        BadInput{"HexWhereDecimal", {"--standard", "0x10"}, 2, "--standard: \"0x10\" is not a number"},
+        BadInput{"SpaceBeforeANumber", {"--frame-size", " 1"}, 2, "--frame-size: \" 1\" is not a number"},
+        BadInput{"SpaceAfterATime", {"--stream", "1 "}, 2, "--stream: \"1 \" is not a number"},
+        BadInput{"HexTime", {"--stream", "0x10"}, 2, "--stream: \"0x10\" is not a number"},
+        BadInput{"ListFormatsWithARecord",
+                 {"--list-formats", "--standard", "1"},
+                 2,
+                 "--list-formats lists the formats of the card as it is found, before any record: it takes no "
+                 "--standard"},
+        BadInput{"ListFormatsWithASnapshot", {"--list-formats", "--snapshot", "x.png"}, 2, "it takes no --snapshot"},
+        BadInput{"ListDevicesWithAStream",
+                 {"--list-devices", "--stream", "1"},
+                 2,
+                 "--list-devices lists the devices there are and runs no step: it takes no --stream"},
+        BadInput{"ListingWithASecondStep",
+                 {"--list-devices", "--then", "--frame-size", "2"},
+                 2,
+                 "--list-devices lists what is there and runs no step: it takes no --then"},
         BadInput{"UnknownMethod", {"--sim-fail", "SetGopLength"}, 2, "no driver method \"SetGopLength\""},
         BadInput{"SilentSetter", {"--sim-silent", "SetRate"}, 2, "SetRate writes no value"},
         BadInput{"UnknownInterface", {"--sim-without", "filter"}, 2, "no interface \"filter\""},

@@ -3,6 +3,7 @@
 // that is valid UTF-8, with its exit status, and each message on one line.
 #include "CardIdentifiers.h"
 #include "ProbeOutput.h"
+#include "StreamReport.h"
 #include "Utf8.h"
 #include "VideoFormat.h"
 
@@ -148,6 +149,56 @@ TEST(ProbeTextTest, EachFormatLineSaysItsLayoutSizeAndRates)
     for (const Case& c : cases) {
         EXPECT_EQ(c.range.Text(), c.line);
     }
+}
+
+// A value given as --opt=VALUE is that value, an empty one too, and never
+// the next argument.
+TEST(ProbeTextTest, AValueInTheEqualsFormIsThatValueEvenEmpty)
+{
+    EXPECT_THAT(Probe({"--device-string=", "--compressed"}).out,
+                HasSubstr("# Applying standard 1, frameSize 0, compressed true, deviceString \"\"\n"));
+    EXPECT_THAT(Probe({"--device-string=--x"}).out, HasSubstr("deviceString \"--x\"\n"));
+    EXPECT_THAT(Probe({"--device-string", "-5 3 2"}).out, HasSubstr("deviceString \"-5 3 2\"\n"))
+        << "a negative number is a value, not an option";
+    EXPECT_THAT(Probe({"--compressed=yes", "--compressed=FALSE"}).out, HasSubstr("compressed false"));
+    const Output json = Probe({"--device-string=", "--format=json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("steps").at(0).at("record").at("deviceString"), "");
+}
+
+// --version says where it looked for the plug-in, in both forms.
+TEST(ProbeTextTest, VersionSaysWhereItLookedForThePlugin)
+{
+    const Output none = Probe({"--version", "--plugin", "nowhere/Tamaro-1-08.dll"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_THAT(LinesOf(none.out),
+                testing::ElementsAre(testing::StartsWith("tamaro-probe "),
+                                     "plug-in: none found at nowhere/Tamaro-1-08.dll; --plugin PATH names another"));
+    const nlohmann::json json = nlohmann::json::parse(Probe({"--version", "--format", "json"}).out);
+    EXPECT_EQ(json.at("exitStatus"), 0);
+    EXPECT_EQ(json.at("plugin").at("found"), true);
+    ASSERT_EQ(json.at("plugin").at("looked").size(), 2u) << "beside the probe, and in the release's host folder";
+    EXPECT_EQ(json.at("plugin").at("path"), json.at("plugin").at("looked").at(0));
+}
+
+// A device asked for by its place is named by its place until one answers.
+TEST(ProbeTextTest, ADeviceNotThereIsNamedAsItWasAsked)
+{
+    const nlohmann::json json = nlohmann::json::parse(Probe({"--format", "json", "--device", "@9"}).out);
+    EXPECT_EQ(json.at("device"), nlohmann::json::parse(R"({"index": 9})"));
+}
+
+TEST(ProbeTextTest, SyncPointsAreSaidInTheRightNumber)
+{
+    StreamReport stream;
+    stream.format = {kCardMp4s, 704, 576, 25};
+    stream.frames = 10;
+    stream.rate = 25;
+    stream.syncPoints = 10;
+    stream.syncSpacing = {1};
+    EXPECT_THAT(stream.Text(), testing::EndsWith(", a sync point every frame"));
+    stream.syncPoints = 2;
+    stream.syncSpacing = {10};
+    EXPECT_THAT(stream.Text(), testing::EndsWith(", a sync point every 10 frames"));
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST(SimSettingsTest, TakesNamesAndNumbersAsTheOptionsDo)
     settings.ReadStatus("S_FALSE");
     settings.ReadRate("12.5");
     settings.ReadParams("5,-3,120");
-    settings.ReadParam(1, "0x7FFFFFFF");
+    settings.ReadParam(1, "2147483647");
     settings.ReadFailure("setgopsize");
     settings.ReadFailure("ApplyFormat=e_notimpl");
     settings.ReadFailure("GetStatus=2147483648");

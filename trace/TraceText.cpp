@@ -2,7 +2,6 @@
 
 #include "CardIdentifiers.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -271,21 +272,36 @@ bool TraceText::SameName(std::string_view a, std::string_view b)
     return true;
 }
 
+namespace {
+
+// The whole text as a number of the base, or nothing.
+std::optional<long long> Whole(std::string_view text, int base)
+{
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || at != end || error == std::errc::invalid_argument) {
+        return std::nullopt;
+    }
+    if (error == std::errc::result_out_of_range) {
+        throw TraceTextError(std::string(text) + " is out of range");
+    }
+    return value;
+}
+
+} // namespace
+
 long long TraceText::ReadInteger(const std::string& text, long long lowest, long long highest)
 {
-    const int base = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? 16 : 10;
-    const char* digits = text.c_str() + (base == 16 ? 2 : 0);
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(digits, &end, base);
-    if (text.empty() || *digits == '\0' || *end != '\0' || errno == ERANGE || (base == 16 && *digits == '-')) {
+    const std::optional<long long> value = Whole(text, 10);
+    if (!value) {
         throw TraceTextError(Quoted(text, kShownBytes) + " is not a number");
     }
-    if (value < lowest || value > highest) {
+    if (*value < lowest || *value > highest) {
         throw TraceTextError(text + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) +
                              ")");
     }
-    return value;
+    return *value;
 }
 
 int TraceText::ReadInt32(const std::string& text)
@@ -296,15 +312,27 @@ int TraceText::ReadInt32(const std::string& text)
 
 double TraceText::ReadReal(const std::string& text)
 {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0') {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || at != end || error == std::errc::invalid_argument) {
         throw TraceTextError(Quoted(text, kShownBytes) + " is not a number");
     }
-    if (!std::isfinite(value)) {
+    if (error == std::errc::result_out_of_range || !std::isfinite(value)) {
         throw TraceTextError(Quoted(text, kShownBytes) + " is not a finite number");
     }
     return value;
+}
+
+const char* TraceText::Article(unsigned long long count)
+{
+    // Read out, the count begins with its leading group: "eighty", "eleven
+    // thousand", "eighteen million".
+    while (count >= 1000) {
+        count /= 1000;
+    }
+    const bool eight = count == 8 || (count >= 80 && count < 90) || (count >= 800 && count < 900);
+    return eight || count == 11 || count == 18 ? "an" : "a";
 }
 
 HRESULT TraceText::ReadResult(const std::string& text)
@@ -314,6 +342,17 @@ HRESULT TraceText::ReadResult(const std::string& text)
             return static_cast<HRESULT>(named.code);
         }
     }
-    const long long value = ReadInteger(text, std::numeric_limits<std::int32_t>::min(), 0xFFFFFFFFLL);
-    return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+    // Hex digits alone after the 0x: no sign.
+    const std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
+    const std::optional<long long> value =
+        hex && (digits.empty() || digits.front() == '-') ? std::nullopt : Whole(digits, hex ? 16 : 10);
+    if (!value) {
+        throw TraceTextError(Quoted(text, kShownBytes) + " is not a number");
+    }
+    if (*value < std::numeric_limits<std::int32_t>::min() || *value > 0xFFFFFFFFLL) {
+        throw TraceTextError(text + " is out of range (" + std::to_string(std::numeric_limits<std::int32_t>::min()) +
+                             " to " + std::to_string(0xFFFFFFFFLL) + ")");
+    }
+    return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*value)));
 }

@@ -62,14 +62,20 @@ public:
     // How long a quoted value people typed may run in a message.
     static constexpr std::size_t kShownBytes = 64;
 
-    // Readers of what people type; each throws TraceTextError. A whole
-    // integer in decimal or 0x hex, within the range.
+    // Readers of what people type, read one way everywhere: the whole text,
+    // nothing around it, decimal but where hex is said. Each throws
+    // TraceTextError. A whole integer in decimal, a minus sign allowed,
+    // within the range.
     static long long ReadInteger(const std::string& text, long long lowest, long long highest);
     // A 32-bit signed integer, as ReadInteger reads it.
     static int ReadInt32(const std::string& text);
-    // A finite number.
+    // A finite number in decimal, with a fraction and an exponent if need be.
     static double ReadReal(const std::string& text);
     // An HRESULT: a common code's name in any case (E_FAIL), or a number, in
     // decimal, signed or not, or in 0x hex.
     static HRESULT ReadResult(const std::string& text);
+
+    // The article for a count as it is read out: "an" for 8, 11, 18, 80
+    // and the like, else "a".
+    static const char* Article(unsigned long long count);
 };
