@@ -1,9 +1,11 @@
 #include "FramePicture.h"
 
 #include "CardIdentifiers.h"
+#include "TraceText.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -20,7 +22,40 @@ void FromYuv(int y, int u, int v, unsigned char* pixel)
     pixel[2] = Clamped((c + 409 * e + 128) >> 8);
 }
 
+struct Extension {
+    const char* name;
+    PictureFile kind;
+};
+constexpr Extension kExtensions[] = {{".png", PictureFile::Png},  {".bmp", PictureFile::Bmp},
+                                     {".jpg", PictureFile::Jpeg}, {".jpeg", PictureFile::Jpeg},
+                                     {".tif", PictureFile::Tiff}, {".tiff", PictureFile::Tiff}};
+
 } // namespace
+
+std::optional<PictureFile> PictureFileOf(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    const std::size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) {
+        return std::nullopt;
+    }
+    for (const Extension& extension : kExtensions) {
+        if (TraceText::SameName(path.substr(dot), extension.name)) {
+            return extension.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string PictureFileNames()
+{
+    std::string names;
+    const std::size_t count = std::size(kExtensions);
+    for (std::size_t i = 0; i < count; ++i) {
+        names += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(kExtensions[i].name);
+    }
+    return names;
+}
 
 bool Pictured(const GUID& subtype)
 {

@@ -5,7 +5,15 @@
 #include "VideoFormat.h"
 
 #include <optional>
+#include <string>
 #include <vector>
+
+// The picture files the probe writes, known by their extension.
+enum class PictureFile { Png, Bmp, Jpeg, Tiff };
+// The kind a file name's extension names, in any case; nothing for another.
+std::optional<PictureFile> PictureFileOf(const std::string& path);
+// ".png, .bmp, .jpg, .jpeg, .tif or .tiff"
+std::string PictureFileNames();
 
 // Whether a layout can be pictured: RGB32, RGB24, YUY2, UYVY.
 bool Pictured(const GUID& subtype);

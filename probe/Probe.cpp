@@ -388,15 +388,17 @@ private:
     {
         if (!Pictured(stream.format.subtype)) {
             Note({{"the card delivers " + SubtypeName(stream.format.subtype) +
-                   ", which --snapshot cannot picture: nothing is saved"}});
+                       ", which --snapshot cannot picture: nothing is saved",
+                   true}});
             return;
         }
         if (stream.firstBytes.empty()) {
-            return; // no frame, which the stream's check has said
+            Note({{"no frame came to picture: nothing is saved", true}});
+            return;
         }
         const std::optional<std::vector<unsigned char>> picture = PictureOf(stream.format, stream.firstBytes);
         if (!picture) {
-            Note({{"the card's first frame holds fewer bytes than its size needs: nothing is saved"}});
+            Note({{"the card's first frame holds fewer bytes than its size needs: nothing is saved", true}});
             return;
         }
         std::string file = options_.snapshot;
@@ -407,7 +409,13 @@ private:
                 dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : file.size();
             file.insert(at, "-" + std::to_string(step));
         }
-        SavePng(file, stream.format.width, stream.format.height, *picture);
+        try {
+            SavePicture(file, PictureFileOf(file).value_or(PictureFile::Png), stream.format.width, stream.format.height,
+                        *picture);
+        } catch (const ProbeError& e) {
+            Note({{e.what(), true}});
+            return;
+        }
         report_.Snapshot(file, stream);
     }
 

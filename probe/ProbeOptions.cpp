@@ -1,10 +1,13 @@
 #include "ProbeOptions.h"
 
+#include "FramePicture.h"
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeError.h"
 #include "TraceText.h"
 
 #include <CLI/CLI.hpp>
+
+#include <algorithm>
 
 namespace {
 
@@ -282,6 +285,10 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
         if (run.snapshot.empty()) {
             Refuse("--snapshot needs a file name");
         }
+        if (!PictureFileOf(run.snapshot)) {
+            Refuse("--snapshot: " + Shown(run.snapshot) + " is no picture file the probe writes; its name ends in " +
+                   PictureFileNames());
+        }
         options.snapshot = run.snapshot;
     }
 #ifndef _WIN32
@@ -415,7 +422,8 @@ std::string ProbeOptions::Usage()
            "                           each device with --list-devices) through\n"
            "                           IAMStreamConfig, as the card is found, before any\n"
            "                           record (Windows)\n"
-           "  --snapshot FILE.png      save the first frame of each step as a picture; with\n"
+           "  --snapshot FILE.png      save the first frame of each step as the picture its\n"
+           "                           name says: .png, .bmp, .jpg, .jpeg, .tif or .tiff; with\n"
            "                           several steps, FILE-N.png for step N; streams for\n"
            "                           0.5 s where --stream is not given (Windows)\n"
            "  --registry NAME=VALUE    set GopSize or VideoQuality for the encoder (not on\n"
@@ -512,6 +520,15 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
         const std::unique_ptr<CLI::App> later = NewParser(texts);
         ParseStep(*later, segments[i], app.get());
         options.steps.push_back(ReadStep(*later, texts, &options.steps.back()));
+    }
+    // The Davuvuri card, by --card or as the simulated card, sends MPEG-4 for
+    // a compressed record; a device's own card is known only once it is found.
+    const bool davuvuri = options.typeCode == 4 &&
+                          (options.cardGiven || (!options.device && !options.deviceIndex && !options.devicePath));
+    const bool pictures = std::any_of(options.steps.begin(), options.steps.end(),
+                                      [](const ProbeStep& step) { return !step.record.compressed; });
+    if (!options.snapshot.empty() && davuvuri && !pictures) {
+        Refuse("--snapshot: every step asks the Davuvuri card for MPEG-4, which has no picture to save");
     }
     return options;
 }

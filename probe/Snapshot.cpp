@@ -8,17 +8,49 @@
 
 namespace {
 
+// The system's text for a code, on one line, or nothing where it has none.
+std::string SystemText(HRESULT result)
+{
+    wchar_t* text = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring found = length > 0 && text ? std::wstring(text, length) : std::wstring();
+    LocalFree(text);
+    while (!found.empty() && (found.back() == L'\n' || found.back() == L'\r' || found.back() == L' ')) {
+        found.pop_back();
+    }
+    return TraceText::OneLine(TraceText::Utf8(found));
+}
+
 void Check(HRESULT result, const std::string& path, const char* what)
 {
     if (FAILED(result)) {
+        const std::string text = SystemText(result);
         throw ProbeError("cannot save " + TraceText::Quoted(path, TraceText::kShownBytes) + ": " + what + " (" +
-                         TraceText::Named(result) + ")");
+                         TraceText::Named(result) + (text.empty() ? "" : ", " + text) + ")");
     }
+}
+
+const GUID& ContainerOf(PictureFile kind)
+{
+    switch (kind) {
+    case PictureFile::Bmp:
+        return GUID_ContainerFormatBmp;
+    case PictureFile::Jpeg:
+        return GUID_ContainerFormatJpeg;
+    case PictureFile::Tiff:
+        return GUID_ContainerFormatTiff;
+    case PictureFile::Png:
+        break;
+    }
+    return GUID_ContainerFormatPng;
 }
 
 } // namespace
 
-void SavePng(const std::string& path, int width, int height, const std::vector<unsigned char>& picture)
+void SavePicture(const std::string& path, PictureFile kind, int width, int height,
+                 const std::vector<unsigned char>& picture)
 {
     const auto stride = static_cast<std::size_t>(width) * 3;
     const std::size_t size = stride * static_cast<std::size_t>(height);
@@ -42,7 +74,8 @@ void SavePng(const std::string& path, int width, int height, const std::vector<u
     Check(stream->InitializeFromFilename(TraceText::Wide(path).c_str(), GENERIC_WRITE), path,
           "the file cannot be made");
     ComPtr<IWICBitmapEncoder> encoder;
-    Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Receive()), path, "no PNG encoder");
+    Check(factory->CreateEncoder(ContainerOf(kind), nullptr, encoder.Receive()), path,
+          "the platform has no encoder for the kind of picture its name says");
     Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), path, "the encoder does not start");
     ComPtr<IWICBitmapFrameEncode> frame;
     ComPtr<IPropertyBag2> properties;

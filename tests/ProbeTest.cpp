@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -311,7 +312,7 @@ const RegistryCase kRegistryCases[] = {
                      const unsigned char eight[8] = {25};
                      TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", REG_BINARY, eight, sizeof eight);
                  },
-                 "GopSize = 10 (no value: default), VideoQuality = 85 (a 8-byte REG_BINARY, not a 4-byte "
+                 "GopSize = 10 (no value: default), VideoQuality = 85 (an 8-byte REG_BINARY, not a 4-byte "
                  "REG_DWORD: default)"}
 #endif
 };
@@ -651,13 +652,28 @@ TEST_P(ProbeFormatLineTest, SaysTheFormatAfterEachStep)
 INSTANTIATE_TEST_SUITE_P(Records, ProbeFormatLineTest,
                          testing::Combine(testing::Values(3, 4), testing::Values(1, 2), testing::Values(0, 1, 2, 3)));
 
+// A picture that cannot be taken is refused before the run where every step
+// is MPEG-4, else said for its step; either way the run says it failed.
 TEST(ProbeTest, APictureOfAnMpeg4StreamIsNotTaken)
 {
-    const Output run = Probe({"--compressed", "--snapshot", "mpeg4.png"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.err, HasSubstr("note: the card delivers MP4S, which --snapshot cannot picture: nothing is saved"));
-    EXPECT_THAT(LinesStartingWith(run.out, "snapshot: "), IsEmpty());
+    const Output all = Probe({"--compressed", "--snapshot", "mpeg4.png"});
+    EXPECT_EQ(all.status, 2);
+    EXPECT_THAT(all.err, HasSubstr("--snapshot: every step asks the Davuvuri card for MPEG-4, which has no picture"));
     EXPECT_EQ(GetFileAttributesA("mpeg4.png"), INVALID_FILE_ATTRIBUTES);
+
+    const Output mixed = Probe({"--compressed", "--snapshot", "mixed.png", "--then", "--compressed=false"});
+    EXPECT_EQ(mixed.status, 3) << "a picture asked for and not saved";
+    EXPECT_THAT(mixed.err, HasSubstr("the card delivers MP4S, which --snapshot cannot picture: nothing is saved"));
+    EXPECT_THAT(LinesStartingWith(mixed.out, "snapshot: "),
+                testing::ElementsAre(testing::StartsWith("snapshot: \"mixed-2.png\"")));
+    EXPECT_EQ(GetFileAttributesA("mixed-1.png"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(DeleteFileA("mixed-2.png"));
+
+    const Output unwritable = Probe({"--snapshot", "no such folder\\x.png"});
+    EXPECT_EQ(unwritable.status, 3);
+    EXPECT_THAT(unwritable.err,
+                HasSubstr("cannot save \"no such folder\\x.png\": the file cannot be made (0x80070003, "))
+        << "the code with the system's text";
 
     const Output json = Probe({"--format", "json", "--snapshot", "json.png", "--frame-size", "2"});
     EXPECT_EQ(json.status, 0) << json.err;
@@ -667,6 +683,28 @@ TEST(ProbeTest, APictureOfAnMpeg4StreamIsNotTaken)
     EXPECT_EQ(step.at("format"), nlohmann::json::parse(R"({"width": 176, "height": 144, "subtype": "RGB32",
         "rate": 25.0, "from": "the capture pin"})"));
     DeleteFileA("json.png");
+}
+
+// The kind of picture its name says, through the platform's encoders.
+TEST(ProbeTest, EachPictureIsOfTheKindItsNameSays)
+{
+    const std::pair<const char*, std::string> kinds[] = {{"bars.png", "\x89PNG"},
+                                                         {"bars.BMP", "BM"},
+                                                         {"bars.jpg", "\xFF\xD8\xFF"},
+                                                         {"bars.jpeg", "\xFF\xD8\xFF"},
+                                                         {"bars.tif", std::string("II*\0", 4)},
+                                                         {"bars.Tiff", std::string("II*\0", 4)}};
+    for (const auto& [name, signature] : kinds) {
+        const Output run = Probe({"--snapshot", name, "--frame-size", "2"});
+        EXPECT_EQ(run.status, 0) << name << ": " << run.err;
+        std::FILE* file = std::fopen(name, "rb");
+        ASSERT_NE(file, nullptr) << name;
+        std::string start(signature.size(), '\0');
+        EXPECT_EQ(std::fread(start.data(), 1, start.size(), file), start.size());
+        std::fclose(file);
+        EXPECT_EQ(start, signature) << name;
+        DeleteFileA(name);
+    }
 }
 
 // Step N of several is named FILE-N before the extension, the last dot of
@@ -679,8 +717,9 @@ TEST(ProbeTest, EachStepsPictureIsNamedBeforeItsExtension)
         std::vector<std::string> saved;
         const char* notSaved;
     };
-    for (const Named& named : {Named{"my.bars.png", {"my.bars-1.png", "my.bars-2.png"}, "my-1.bars.png"},
-                               Named{"shots.d\\frame", {"shots.d\\frame-1", "shots.d\\frame-2"}, "shots-1.d\\frame"}}) {
+    for (const Named& named :
+         {Named{"my.bars.png", {"my.bars-1.png", "my.bars-2.png"}, "my-1.bars.png"},
+          Named{"shots.d\\frame.png", {"shots.d\\frame-1.png", "shots.d\\frame-2.png"}, "shots-1.d\\frame.png"}}) {
         DeleteFileA(named.notSaved);
         const Output run = Probe({"--snapshot", named.given, "--then", "--frame-size", "2"});
         EXPECT_EQ(run.status, 0) << run.err;
@@ -910,6 +949,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TwoParams", {"--sim-params", "1,2"}, 2, "is not three numbers A,B,C"},
         BadInput{"FourParams", {"--sim-params", "1,2,3,4"}, 2, "is not three numbers A,B,C"},
         BadInput{"ThenWithAValue", {"--then=1"}, 2, "--then takes no value; it starts the next step"},
+        BadInput{"PictureOfNoKnownKind",
+                 {"--snapshot", "bars.gif"},
+                 2,
+                 "--snapshot: \"bars.gif\" is no picture file the probe writes; its name ends in .png, .bmp, .jpg, "
+                 ".jpeg, .tif or .tiff"},
         BadInput{"FlagNeitherTrueNorFalse", {"--compressed=maybe"}, 2, "--compressed: \"maybe\" is not true or false"},
         BadInput{"AnOptionForAValue", {"--device-string", "--compressed"}, 2, "--device-string needs a value"},
         BadInput{"AnEmptyFileName", {"--snapshot=", "--trace"}, 2, "--snapshot needs a file name"},
