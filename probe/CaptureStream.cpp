@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -55,7 +56,7 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
         if (sample->GetTime(&seen.start, &seen.stop) == VFW_E_SAMPLE_TIME_NOT_SET) {
             seen.start = seen.stop = -1;
         }
-        const std::lock_guard<std::mutex> held(lock);
+        std::unique_lock<std::mutex> held(lock);
         if (keepFirst && samples.empty()) {
             BYTE* data = nullptr;
             LONGLONG number = -1;
@@ -66,7 +67,16 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
             firstNumber = SUCCEEDED(sample->GetMediaTime(&number, &after)) ? number : -1;
         }
         samples.push_back(seen);
+        held.unlock();
+        came.notify_all();
         return S_OK;
+    }
+
+    // Whether a first sample came within the time.
+    bool AwaitFirst(double seconds)
+    {
+        std::unique_lock<std::mutex> held(lock);
+        return came.wait_for(held, std::chrono::duration<double>(seconds), [&] { return !samples.empty(); });
     }
     HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
 
@@ -77,6 +87,7 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
     }
 
     std::mutex lock;
+    std::condition_variable came;
     std::vector<Sample> samples;
     bool keepFirst = false;
     std::vector<unsigned char> first; // the first sample's bytes, when kept
@@ -131,7 +142,10 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
         counter_->firstNumber = -1;
     }
     Check(control->Run(), "the graph does not run");
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    // Counted from the first frame, whenever the card sends it.
+    if (counter_->AwaitFirst(kFirstFrameSeconds)) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
     control->Stop();
     const std::vector<Counter::Sample> samples = counter_->Take();
 

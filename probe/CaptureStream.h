@@ -1,7 +1,8 @@
 // A card's capture, as a host previewing it would run it: the capture pin of
 // the device's filter connected to the platform's sample grabber and null
-// renderer in the source's graph, the graph run for a while, and what arrived
-// summed up from the samples' own time stamps (StreamReport.h).
+// renderer in the source's graph, the graph run for a while from its first
+// frame, and what arrived summed up from the samples' own time stamps
+// (StreamReport.h).
 #pragma once
 
 #include "ComPtr.h"
@@ -19,7 +20,8 @@ public:
     CaptureStream(const CaptureStream&) = delete;
     CaptureStream& operator=(const CaptureStream&) = delete;
 
-    // Runs the graph for the time and stops it again; keeps the first
+    // Runs the graph until the first frame comes, kFirstFrameSeconds at
+    // most, then for the time from it, and stops it again; keeps the first
     // frame's bytes when asked.
     StreamReport Capture(double seconds, bool keepFirst);
 

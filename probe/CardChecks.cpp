@@ -149,12 +149,12 @@ CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVide
     return found;
 }
 
-CardFindings CheckStream(const StreamReport& stream, double seconds, double cardRate)
+CardFindings CheckStream(const StreamReport& stream, double cardRate)
 {
     CardFindings found;
     const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
     if (stream.frames == 0) {
-        wrong("the card delivered no frames in " + TraceText::Text(seconds) + " s");
+        wrong("the card delivered no frame within " + TraceText::Text(kFirstFrameSeconds) + " s of the graph's start");
         return found;
     }
     if (stream.frames > 1 && Differs(stream.rate, cardRate)) {

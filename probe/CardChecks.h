@@ -45,7 +45,7 @@ CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, b
 // the format gives one. Each finding is a failure.
 CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept, double cardRate);
 
-// What the capture pin delivered in the time it ran, against the rate the
-// card reports: frames at all, at that rate by their stamps, no gaps. Each
-// finding is a failure.
-CardFindings CheckStream(const StreamReport& stream, double seconds, double cardRate);
+// What the capture pin delivered from its first frame on, against the rate
+// the card reports: a first frame within kFirstFrameSeconds, at that rate by
+// their stamps, no gaps. Each finding is a failure.
+CardFindings CheckStream(const StreamReport& stream, double cardRate);

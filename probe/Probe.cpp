@@ -365,9 +365,12 @@ private:
     // frame when one is asked for.
     void Stream(const ReadBack& read, bool formatChecked, std::size_t step)
     {
-        const double seconds = options_.stream > 0 ? options_.stream : kSnapshotSeconds;
-        Heading("Streaming for " + TraceText::Text(seconds) +
-                " s into the platform's sample grabber and null renderer");
+        // A picture alone needs the first frame and no more.
+        const double seconds = options_.stream;
+        Heading(seconds > 0 ? "Streaming for " + TraceText::Text(seconds) +
+                                  " s from the first frame into the platform's sample grabber and null renderer"
+                            : std::string("Taking the first frame through the platform's sample grabber and null "
+                                          "renderer"));
         if (!stream_) {
             auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
             stream_ = std::make_unique<CaptureStream>(graph_.Get(), source->filter);
@@ -378,7 +381,7 @@ private:
         if (!formatChecked) {
             Note(CheckFormat(stream.format, typeCode_, read.kept, read.cardRate));
         }
-        Note(CheckStream(stream, seconds, read.cardRate));
+        Note(CheckStream(stream, read.cardRate));
         if (!options_.snapshot.empty()) {
             Snapshot(stream, step);
         }
@@ -419,8 +422,6 @@ private:
         report_.Snapshot(file, stream);
     }
 
-    // How long a step streams for a picture alone.
-    static constexpr double kSnapshotSeconds = 0.5;
 #endif
 
     void Heading(const std::string& text) { report_.Heading(text); }

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// How long a run waits for a card's first frame after the graph starts,
+// before the stream is counted from it: a card that sends none by then has
+// failed to deliver.
+inline constexpr double kFirstFrameSeconds = 5;
+
 struct StreamReport {
     VideoFormat format; // of the connection
     std::size_t frames = 0;

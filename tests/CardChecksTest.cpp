@@ -163,15 +163,15 @@ StreamReport Delivered(double rate, std::size_t frames = 60, std::size_t gaps = 
 
 TEST(CardChecksTest, AStreamHasFramesAtTheReportedRateWithoutGaps)
 {
-    EXPECT_THAT(CheckStream(Delivered(29.97), 2, 29.97), IsEmpty());
-    EXPECT_THAT(CheckStream(Delivered(25.12), 2, 25), IsEmpty()) << "within half a per cent";
-    EXPECT_THAT(Notes(CheckStream(Delivered(0, 0), 2, 29.97), true),
-                ElementsAre("the card delivered no frames in 2 s"));
-    EXPECT_THAT(Notes(CheckStream(Delivered(12.504), 2, 25), true),
+    EXPECT_THAT(CheckStream(Delivered(29.97), 29.97), IsEmpty());
+    EXPECT_THAT(CheckStream(Delivered(25.12), 25), IsEmpty()) << "within half a per cent";
+    EXPECT_THAT(Notes(CheckStream(Delivered(0, 0), 29.97), true),
+                ElementsAre("the card delivered no frame within 5 s of the graph's start"));
+    EXPECT_THAT(Notes(CheckStream(Delivered(12.504), 25), true),
                 ElementsAre("the card delivers 12.5 frames per second by the sample times, and reports 25"));
-    EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 3), 0.6, 29.97), true),
+    EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 3), 29.97), true),
                 ElementsAre("3 samples do not start where the one before stopped: frames were lost"));
-    EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 1), 0.6, 29.97), true),
+    EXPECT_THAT(Notes(CheckStream(Delivered(29.97, 60, 1), 29.97), true),
                 ElementsAre("1 sample does not start where the one before stopped: frames were lost"))
         << "a single frame lost is a loss too";
 }

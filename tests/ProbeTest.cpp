@@ -580,7 +580,7 @@ TEST_F(RegisteredCardTest, ACardThatDeliversNothingIsAFailure)
     EXPECT_EQ(silent.status, 3) << silent.out;
     EXPECT_THAT(silent.out, HasSubstr("control.GetRate() = 0\n"));
     EXPECT_THAT(silent.out, HasSubstr("stream: 0 frames"));
-    EXPECT_THAT(silent.err, HasSubstr("note: the card delivered no frames in 0.2 s"));
+    EXPECT_THAT(silent.err, HasSubstr("note: the card delivered no frame within 5 s of the graph's start"));
 }
 
 // The capture pin's formats, as a program asks them, in both forms.
@@ -651,6 +651,23 @@ TEST_P(ProbeFormatLineTest, SaysTheFormatAfterEachStep)
 
 INSTANTIATE_TEST_SUITE_P(Records, ProbeFormatLineTest,
                          testing::Combine(testing::Values(3, 4), testing::Values(1, 2), testing::Values(0, 1, 2, 3)));
+
+// A stream is counted from its first frame, which comes about 0.2 s after
+// the graph's start under Wine: a tenth of a second of it is frames, and a
+// picture alone takes the first frame and no more.
+TEST(ProbeTest, AStreamIsCountedFromItsFirstFrame)
+{
+    const Output brief = Probe({"--stream", "0.1"});
+    EXPECT_EQ(brief.status, 0) << brief.err;
+    const Lines streamed = LinesStartingWith(brief.out, "stream: ");
+    ASSERT_EQ(streamed.size(), 1u);
+    EXPECT_THAT(streamed[0], testing::Not(testing::StartsWith("stream: 0 frames")));
+    const Output picture = Probe({"--snapshot", "first.png"});
+    EXPECT_EQ(picture.status, 0) << picture.err;
+    EXPECT_THAT(LinesStartingWith(picture.out, "stream: "),
+                testing::ElementsAre(testing::StartsWith("stream: 1 frame, ")));
+    EXPECT_TRUE(DeleteFileA("first.png"));
+}
 
 // A picture that cannot be taken is refused before the run where every step
 // is MPEG-4, else said for its step; either way the run says it failed.
