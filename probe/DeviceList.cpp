@@ -154,7 +154,7 @@ std::vector<ListedDevice> ListDevices()
         ListedDevice device;
         device.name = name;
         device.hostName = name;
-        device.path = "in-process:" + name;
+        device.path = InProcessPath(name);
         device.simulated = true;
         device.filter = KCVsCaptureDevices::Find(name);
         Probe(device);
@@ -222,6 +222,20 @@ std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& 
 }
 
 } // namespace
+
+std::string SimulatedName(int typeCode) { return typeCode == 3 ? "Simulated Tamaro" : "Simulated Tamaro Davuvuri"; }
+
+std::string InProcessPath(const std::string& name) { return "in-process:" + name; }
+
+std::optional<int> SimulatedKind(const std::string& name)
+{
+    for (const int typeCode : {3, 4}) {
+        if (name == SimulatedName(typeCode)) {
+            return typeCode;
+        }
+    }
+    return std::nullopt;
+}
 
 std::string HostName(const std::string& name)
 {

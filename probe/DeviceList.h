@@ -63,6 +63,13 @@ ChosenDevice ChooseDevice(const ProbeOptions& options);
 // Windows.
 std::string HostName(const std::string& name);
 
+// The probe's in-process simulated card of a kind (3 or 4), as the listings
+// name it, and the path they give a filter of the host's lookup.
+std::string SimulatedName(int typeCode);
+std::string InProcessPath(const std::string& name);
+// The kind of in-process simulated card the name is, if it is one's.
+std::optional<int> SimulatedKind(const std::string& name);
+
 // Notes on what a listed device does not take up of its settings, and on a
 // name the host cannot look up as it is.
 std::vector<std::string> SettingNotes(const ListedDevice& device);

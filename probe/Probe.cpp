@@ -34,8 +34,6 @@ using Creator = of_internal::KCGenOfCreatorBase<KCVsSource>;
 
 const char* CardName(int typeCode) { return typeCode == 3 ? "Tamaro" : "Tamaro Davuvuri"; }
 
-std::string SimulatedName(int typeCode) { return std::string("Simulated ") + CardName(typeCode); }
-
 // A filter the probe puts in the host's lookup under a device's name, which
 // the lookup then finds first: a picked device, or the recorder's stand-in for
 // one. When it goes, the lookup is as it was.
@@ -595,7 +593,7 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
     } else {
         simulated.emplace(options.typeCode, options.sim);
         device.name = simulated->name;
-        device.path = "in-process:" + device.name;
+        device.path = InProcessPath(device.name);
         device.filter = ComPtr<IBaseFilter>::Share(simulated->card.Filter());
     }
     const PinFormats found = FormatsOfDevice(device);

@@ -1,5 +1,6 @@
 #include "ProbeOptions.h"
 
+#include "DeviceList.h"
 #include "FramePicture.h"
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeError.h"
@@ -314,6 +315,29 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
     if ((options.device ? 1 : 0) + (options.deviceIndex ? 1 : 0) + (options.devicePath ? 1 : 0) > 1) {
         Refuse("--device and --device-path name one device; give one of them");
     }
+    // The in-process simulated cards as the listings name them. Natively
+    // they are the devices there are, found by name as by path; on Windows
+    // the path the format listing gives one is no system device's, and the
+    // run drives the simulated card of that kind.
+#ifdef _WIN32
+    const std::string inProcess = InProcessPath("");
+    const std::optional<int> simulated = options.devicePath && options.devicePath->rfind(inProcess, 0) == 0
+                                             ? SimulatedKind(options.devicePath->substr(inProcess.size()))
+                                             : std::nullopt;
+    if (simulated) {
+        if (options.cardGiven && options.typeCode != *simulated) {
+            Refuse("--card " + run.card + " is not the card of " + SimulatedName(*simulated));
+        }
+        options.typeCode = *simulated;
+        options.cardGiven = true;
+        options.devicePath.reset();
+    }
+#else
+    if (options.device && SimulatedKind(*options.device)) {
+        options.devicePath = InProcessPath(*options.device);
+        options.device.reset();
+    }
+#endif
     // The in-process simulated card's answers, read as a registered card's
     // settings are read. They are not a device's: natively the devices picked
     // by place or path are the in-process simulated cards, which take them.

@@ -652,6 +652,16 @@ TEST_P(ProbeFormatLineTest, SaysTheFormatAfterEachStep)
 INSTANTIATE_TEST_SUITE_P(Records, ProbeFormatLineTest,
                          testing::Combine(testing::Values(3, 4), testing::Values(1, 2), testing::Values(0, 1, 2, 3)));
 
+// The path --list-formats gives the in-process card is one --device-path takes.
+TEST(ProbeTest, TheListedPathOfTheInProcessCardDrivesIt)
+{
+    const nlohmann::json listed = nlohmann::json::parse(Probe({"--list-formats", "--format", "json"}).out);
+    const std::string path = listed.at("device").at("path");
+    const Output run = Probe({"--device-path", path, "--format", "json"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).at("card").at("typeCode"), 4);
+}
+
 // A stream is counted from its first frame, which comes about 0.2 s after
 // the graph's start under Wine: a tenth of a second of it is frames, and a
 // picture alone takes the first frame and no more.
