@@ -906,9 +906,9 @@ TEST(ProbeTest, VersionNamesTheProbesAndThePlugins)
     EXPECT_EQ(lines[1].rfind("plug-in ", 0), 0u);
     EXPECT_THAT(lines[1], HasSubstr(TAMA_PLUGIN_FILE_NAME));
 #ifdef _WIN32
-    EXPECT_THAT(lines[1], testing::EndsWith(": version " TAMA_VERSION ".0.0")) << "from its version resource";
+    EXPECT_THAT(lines[1], testing::EndsWith(": version " TAMA_VERSION)) << "from its version resource";
     const Output host = Probe({"--version", "--plugin", TAMA_HOST_LIBRARY});
-    EXPECT_THAT(host.out, HasSubstr(": version " TAMA_VERSION ".0.0")) << "the host's libraries carry one too";
+    EXPECT_THAT(host.out, HasSubstr(": version " TAMA_VERSION)) << "the host's libraries carry one too";
 #else
     EXPECT_THAT(lines[1], testing::EndsWith(": no version resource (Windows builds carry one)"));
 #endif
