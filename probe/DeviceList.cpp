@@ -117,7 +117,8 @@ std::string ListedDevice::Card() const
     if (!control) {
         return "no Tamaro card";
     }
-    return encoder ? "4 Tamaro Davuvuri" : "3 Tamaro";
+    const int typeCode = encoder ? 4 : 3;
+    return std::to_string(typeCode) + ' ' + CardName(typeCode);
 }
 
 std::string ListedDevice::Line(std::size_t index) const
@@ -223,7 +224,9 @@ std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& 
 
 } // namespace
 
-std::string SimulatedName(int typeCode) { return typeCode == 3 ? "Simulated Tamaro" : "Simulated Tamaro Davuvuri"; }
+const char* CardName(int typeCode) { return typeCode == 3 ? "Tamaro" : "Tamaro Davuvuri"; }
+
+std::string SimulatedName(int typeCode) { return std::string("Simulated ") + CardName(typeCode); }
 
 std::string InProcessPath(const std::string& name) { return "in-process:" + name; }
 

@@ -63,8 +63,10 @@ ChosenDevice ChooseDevice(const ProbeOptions& options);
 // Windows.
 std::string HostName(const std::string& name);
 
-// The probe's in-process simulated card of a kind (3 or 4), as the listings
-// name it, and the path they give a filter of the host's lookup.
+// The card of a source type code (3 or 4): "Tamaro", "Tamaro Davuvuri".
+const char* CardName(int typeCode);
+// The probe's in-process simulated card of a kind, as the listings name it,
+// and the path they give a filter of the host's lookup.
 std::string SimulatedName(int typeCode);
 std::string InProcessPath(const std::string& name);
 // The kind of in-process simulated card the name is, if it is one's.

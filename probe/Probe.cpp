@@ -32,8 +32,6 @@ namespace {
 
 using Creator = of_internal::KCGenOfCreatorBase<KCVsSource>;
 
-const char* CardName(int typeCode) { return typeCode == 3 ? "Tamaro" : "Tamaro Davuvuri"; }
-
 // A filter the probe puts in the host's lookup under a device's name, which
 // the lookup then finds first: a picked device, or the recorder's stand-in for
 // one. When it goes, the lookup is as it was.
