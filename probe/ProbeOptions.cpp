@@ -511,8 +511,9 @@ std::string ProbeOptions::Usage()
            "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
            "the run went through but the card reported a failure (a failed call, an\n"
            "interface its filter withholds, a status other than OK, a rate no card can run\n"
-           "at, a stream other than the record asks for), each said in a note; 1 when it\n"
-           "could not run (the plug-in, the device); 2 for a command line it cannot act on.\n"
+           "at, a stream other than the record asks for, a picture not saved), each said\n"
+           "in a note; 1 when it could not run (the plug-in, the device); 2 for a command\n"
+           "line it cannot act on.\n"
            "A text run ends with a line \"result: ...\" that says how it went.\n";
 }
 
