@@ -2,6 +2,7 @@
 
 #include "CapturePin.h"
 #include "ComObject.h"
+#include "Interrupt.h"
 #include "ProbeError.h"
 #include "TraceText.h"
 
@@ -72,11 +73,15 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
         return S_OK;
     }
 
-    // Whether a first sample came within the time.
+    // Whether a first sample came within the time, before Ctrl-C.
     bool AwaitFirst(double seconds)
     {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         std::unique_lock<std::mutex> held(lock);
-        return came.wait_for(held, std::chrono::duration<double>(seconds), [&] { return !samples.empty(); });
+        while (samples.empty() && !Interrupted() && std::chrono::steady_clock::now() < until) {
+            came.wait_for(held, std::chrono::milliseconds(20));
+        }
+        return !samples.empty() && !Interrupted();
     }
     HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
 
@@ -144,7 +149,7 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
     Check(control->Run(), "the graph does not run");
     // Counted from the first frame, whenever the card sends it.
     if (counter_->AwaitFirst(kFirstFrameSeconds)) {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        WaitUnlessInterrupted(seconds);
     }
     control->Stop();
     const std::vector<Counter::Sample> samples = counter_->Take();

@@ -4,6 +4,7 @@
 #include "ComPtr.h"
 #include "DeviceList.h"
 #include "HostGraph.h"
+#include "Interrupt.h"
 #include "KCGenRegistry.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
@@ -217,7 +218,9 @@ public:
 
         Build();
         const std::size_t count = options_.steps.size();
-        for (std::size_t i = 0; i < count; ++i) {
+        // Ctrl-C ends the run after the step it came in, which stops what it
+        // waits for.
+        for (std::size_t i = 0; i < count && !Interrupted(); ++i) {
             const ProbeStep& step = options_.steps[i];
             if (count > 1) {
                 stepName_ = "step " + std::to_string(i + 1) + ": ";
@@ -708,6 +711,9 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
         }
 #endif
         status = Run(options, report)() ? 3 : 0;
+        if (Interrupted()) {
+            status = 4;
+        }
     } catch (const std::exception& e) {
         error = e.what();
         status = 1;

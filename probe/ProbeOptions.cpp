@@ -513,7 +513,8 @@ std::string ProbeOptions::Usage()
            "interface its filter withholds, a status other than OK, a rate no card can run\n"
            "at, a stream other than the record asks for, a picture not saved), each said\n"
            "in a note; 1 when it could not run (the plug-in, the device); 2 for a command\n"
-           "line it cannot act on.\n"
+           "line it cannot act on; 4 when Ctrl-C stopped it, after reporting what it did\n"
+           "so far.\n"
            "A text run ends with a line \"result: ...\" that says how it went.\n";
 }
 

@@ -158,6 +158,8 @@ void ProbeReport::End(int exitStatus, const std::string& error, std::size_t appl
 {
     if (exitStatus == 1) {
         result_ = "the run did not get through: " + error;
+    } else if (exitStatus == 4) {
+        result_ = "interrupted by Ctrl-C; what the run did until then is reported";
     } else if (!failures_.empty()) {
         result_ = "the card reported " + std::to_string(failures_.size()) +
                   (failures_.size() == 1 ? " failure: " : " failures: ");
@@ -187,6 +189,9 @@ std::string ProbeReport::Document(int exitStatus, const std::string& error) cons
     }
     if (!result_.empty()) {
         document["result"] = result_;
+    }
+    if (exitStatus == 4) {
+        document["interrupted"] = true;
     }
     document["exitStatus"] = exitStatus;
     return Dump(std::move(document));

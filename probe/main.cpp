@@ -1,3 +1,4 @@
+#include "Interrupt.h"
 #include "Probe.h"
 
 #ifdef _WIN32
@@ -33,5 +34,6 @@ int main(int argc, char** argv)
         LocalFree(wide);
     }
 #endif
+    CatchInterrupts();
     return RunProbe(arguments, std::cout, std::cerr);
 }

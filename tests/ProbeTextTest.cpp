@@ -2,6 +2,7 @@
 // option that takes text: each run ends in one valid JSON document or in text
 // that is valid UTF-8, with its exit status, and each message on one line.
 #include "CardIdentifiers.h"
+#include "Interrupt.h"
 #include "ProbeOutput.h"
 #include "StreamReport.h"
 #include "Utf8.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,30 @@ TEST(ProbeTextTest, TheInProcessCardsAreFoundAsTheListingsNameThem)
         EXPECT_EQ(byName.out, Probe({"--device-path", std::string("in-process:") + name, "--frame-size", "2"}).out);
     }
 #endif
+}
+
+// Ctrl-C ends the run where it came, and the report of what it did is
+// printed all the same, in the form asked for, with its own status.
+TEST(ProbeTextTest, AnInterruptedRunReportsWhatItDidWithStatusFour)
+{
+#ifndef _WIN32
+    // SIGINT, as Ctrl-C at a terminal sends it, is caught, not the end.
+    CatchInterrupts();
+    std::raise(SIGINT);
+    EXPECT_TRUE(Interrupted());
+#endif
+    SetInterrupted(true);
+    const Output json = Probe({"--format", "json", "--then", "--frame-size", "2"});
+    const Output text = Probe({});
+    SetInterrupted(false);
+    EXPECT_EQ(json.status, 4);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document.at("exitStatus"), 4);
+    EXPECT_EQ(document.at("interrupted"), true);
+    EXPECT_EQ(document.at("result"), "interrupted by Ctrl-C; what the run did until then is reported");
+    EXPECT_EQ(text.status, 4);
+    EXPECT_EQ(LinesOf(text.out).back(), "result: interrupted by Ctrl-C; what the run did until then is reported");
+    EXPECT_EQ(Probe({}).status, 0) << "a run after it is not interrupted";
 }
 
 } // namespace
