@@ -38,6 +38,12 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, bool capture)
     return first;
 }
 
+namespace {
+
+double RateOf(LONGLONG interval) { return interval > 0 ? 1e7 / static_cast<double>(interval) : 0; }
+
+} // namespace
+
 std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type)
 {
     if (type.formattype != FORMAT_VideoInfo || !type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) {
@@ -49,15 +55,9 @@ std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type)
     format.width = info->bmiHeader.biWidth;
     format.height = std::abs(info->bmiHeader.biHeight);
     format.topDown = info->bmiHeader.biHeight < 0;
-    format.rate = info->AvgTimePerFrame > 0 ? 1e7 / static_cast<double>(info->AvgTimePerFrame) : 0;
+    format.rate = RateOf(info->AvgTimePerFrame);
     return format;
 }
-
-namespace {
-
-double RateOf(LONGLONG interval) { return interval > 0 ? 1e7 / static_cast<double>(interval) : 0; }
-
-} // namespace
 
 PinFormats FormatsOf(IPin* pin)
 {

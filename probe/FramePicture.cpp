@@ -32,16 +32,19 @@ constexpr Extension kExtensions[] = {{".png", PictureFile::Png},  {".bmp", Pictu
 
 } // namespace
 
-std::optional<PictureFile> PictureFileOf(const std::string& path)
+std::size_t ExtensionAt(const std::string& path)
 {
     const std::size_t dot = path.find_last_of('.');
     const std::size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) {
-        return std::nullopt;
-    }
-    for (const Extension& extension : kExtensions) {
-        if (TraceText::SameName(path.substr(dot), extension.name)) {
-            return extension.kind;
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : path.size();
+}
+
+std::optional<PictureFile> PictureFileOf(const std::string& path)
+{
+    const std::string extension = path.substr(ExtensionAt(path));
+    for (const Extension& known : kExtensions) {
+        if (TraceText::SameName(extension, known.name)) {
+            return known.kind;
         }
     }
     return std::nullopt;

@@ -4,12 +4,16 @@
 
 #include "VideoFormat.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 // The picture files the probe writes, known by their extension.
 enum class PictureFile { Png, Bmp, Jpeg, Tiff };
+// Where a file name's extension begins, at the last dot of its last part, or
+// its end where it has none.
+std::size_t ExtensionAt(const std::string& path);
 // The kind a file name's extension names, in any case; nothing for another.
 std::optional<PictureFile> PictureFileOf(const std::string& path);
 // ".png, .bmp, .jpg, .jpeg, .tif or .tiff"

@@ -405,11 +405,7 @@ private:
         }
         std::string file = options_.snapshot;
         if (step > 0) {
-            const std::size_t dot = file.find_last_of('.');
-            const std::size_t slash = file.find_last_of("/\\");
-            const std::size_t at =
-                dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : file.size();
-            file.insert(at, "-" + std::to_string(step));
+            file.insert(ExtensionAt(file), "-" + std::to_string(step));
         }
         try {
             SavePicture(file, PictureFileOf(file).value_or(PictureFile::Png), stream.format.width, stream.format.height,

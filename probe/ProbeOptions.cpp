@@ -275,8 +275,9 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
         const std::string listing = run.listFormats ? "--list-formats lists the formats of the card as it is found, "
                                                       "before any record"
                                                     : "--list-devices lists the devices there are and runs no step";
-        for (const char* option : {"--standard", "--frame-size", "--compressed", "--device-string", "--no-apply",
-                                   "--stream", "--snapshot"}) {
+        std::vector<const char*> steps(std::begin(kRecordOptions), std::end(kRecordOptions));
+        steps.insert(steps.end(), {"--no-apply", "--stream", "--snapshot"});
+        for (const char* option : steps) {
             if (app.count(option)) {
                 Refuse(listing + ": it takes no " + option);
             }

@@ -51,7 +51,7 @@ HRESULT SimulatedCard::VideoControlPart::Choice(IPin* pin, long index, SIZE size
     if (!pin) {
         return E_POINTER;
     }
-    if (pin != &card.capture_ && pin != &card.preview_) {
+    if (!card.PinOf(pin)) {
         return E_INVALIDARG;
     }
     const std::vector<SimFormat> choices = card.Choices();
@@ -67,7 +67,7 @@ HRESULT SimulatedCard::VideoControlPart::GetCaps(IPin* pin, long* flags)
     if (!pin || !flags) {
         return E_POINTER;
     }
-    if (pin != &card.capture_ && pin != &card.preview_) {
+    if (!card.PinOf(pin)) {
         return E_INVALIDARG;
     }
     *flags = 0; // no flipping, no trigger
@@ -92,7 +92,7 @@ HRESULT SimulatedCard::VideoControlPart::GetCurrentActualFrameRate(IPin* pin, LO
         return E_POINTER;
     }
     const Held held(card.lock_);
-    SimOutputPin* const own = pin == &card.capture_ ? &card.capture_ : pin == &card.preview_ ? &card.preview_ : nullptr;
+    SimOutputPin* const own = card.PinOf(pin);
     if (!own) {
         return E_INVALIDARG;
     }

@@ -102,6 +102,18 @@ HRESULT SimulatedCard::TakeUp(const SimFormat& format)
     return S_OK;
 }
 
+#ifdef _WIN32
+SimOutputPin* SimulatedCard::PinOf(const IPin* pin)
+{
+    for (SimOutputPin* own : Pins()) {
+        if (pin == own) {
+            return own;
+        }
+    }
+    return nullptr;
+}
+#endif
+
 HRESULT SimulatedCard::SelectStandard(int index)
 {
     const HRESULT result = Answer(DriverMethod::SetStandard);
@@ -379,7 +391,8 @@ HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
     *current = state;
     // A live source has nothing to cue while paused, where it has a
     // connection that would carry frames.
-    const bool connected = card.capture_.Connected() || card.preview_.Connected();
+    const auto pins = card.Pins();
+    const bool connected = std::any_of(pins.begin(), pins.end(), [](SimOutputPin* pin) { return pin->Connected(); });
     return state == State_Paused && connected ? VFW_S_CANT_CUE : S_OK;
 }
 
@@ -406,8 +419,8 @@ HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
     if (!pins) {
         return E_POINTER;
     }
-    IPin* const all[] = {&card.capture_, &card.preview_};
-    *pins = new SimEnum<IEnumPins, IPin*>(IID_IEnumPins, 2,
+    const auto all = card.Pins();
+    *pins = new SimEnum<IEnumPins, IPin*>(IID_IEnumPins, static_cast<ULONG>(all.size()),
                                           [all](ULONG i) { return ComPtr<IPin>::Share(all[i]).Detach(); });
     return S_OK;
 }
@@ -419,7 +432,7 @@ HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR id, IPin** pin)
         return E_POINTER;
     }
     *pin = nullptr;
-    for (SimOutputPin* own : {&card.capture_, &card.preview_}) {
+    for (SimOutputPin* own : card.Pins()) {
         if (std::wcscmp(id, own->Name()) == 0) {
             *pin = ComPtr<IPin>::Share(own).Detach();
             return S_OK;

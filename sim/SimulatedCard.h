@@ -201,6 +201,12 @@ private:
     HRESULT TakeUp(const SimFormat& format);
     // What SetStandard does, for the driver and for a program's TV format.
     HRESULT SelectStandard(int index);
+#ifdef _WIN32
+    // The filter's pins, in the order EnumPins gives them.
+    std::array<SimOutputPin*, 2> Pins() { return {&capture_, &preview_}; }
+    // The card's own pin that a program names, or null for another.
+    SimOutputPin* PinOf(const IPin* pin);
+#endif
     HRESULT Answer(DriverMethod method) const { return results_[static_cast<std::size_t>(method)]; }
     template <class T>
     HRESULT Get(DriverMethod method, T* out, const T& value);

@@ -289,19 +289,25 @@ std::optional<long long> Whole(std::string_view text, int base)
     return value;
 }
 
-} // namespace
-
-long long TraceText::ReadInteger(const std::string& text, long long lowest, long long highest)
+// The number read, or why there is none: the text is no number, or the
+// number is out of the range.
+long long Checked(const std::string& text, std::optional<long long> value, long long lowest, long long highest)
 {
-    const std::optional<long long> value = Whole(text, 10);
     if (!value) {
-        throw TraceTextError(Quoted(text, kShownBytes) + " is not a number");
+        throw TraceTextError(TraceText::Quoted(text, TraceText::kShownBytes) + " is not a number");
     }
     if (*value < lowest || *value > highest) {
         throw TraceTextError(text + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) +
                              ")");
     }
     return *value;
+}
+
+} // namespace
+
+long long TraceText::ReadInteger(const std::string& text, long long lowest, long long highest)
+{
+    return Checked(text, Whole(text, 10), lowest, highest);
 }
 
 int TraceText::ReadInt32(const std::string& text)
@@ -345,14 +351,8 @@ HRESULT TraceText::ReadResult(const std::string& text)
     const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
     // Hex digits alone after the 0x: no sign.
     const std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
-    const std::optional<long long> value =
-        hex && (digits.empty() || digits.front() == '-') ? std::nullopt : Whole(digits, hex ? 16 : 10);
-    if (!value) {
-        throw TraceTextError(Quoted(text, kShownBytes) + " is not a number");
-    }
-    if (*value < std::numeric_limits<std::int32_t>::min() || *value > 0xFFFFFFFFLL) {
-        throw TraceTextError(text + " is out of range (" + std::to_string(std::numeric_limits<std::int32_t>::min()) +
-                             " to " + std::to_string(0xFFFFFFFFLL) + ")");
-    }
-    return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(*value)));
+    const long long value =
+        Checked(text, hex && (digits.empty() || digits.front() == '-') ? std::nullopt : Whole(digits, hex ? 16 : 10),
+                std::numeric_limits<std::int32_t>::min(), 0xFFFFFFFFLL);
+    return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }
