@@ -114,7 +114,7 @@ std::string NoneFound(const std::vector<std::string>& places)
 {
     std::string looked;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        looked += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + places[i];
+        looked += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + TraceText::Printable(places[i]);
     }
     return "none found at " + looked + "; --plugin PATH names another";
 }
@@ -630,7 +630,7 @@ void PrintVersion(const ProbeOptions& options, std::ostream& out)
         out << "plug-in: " << NoneFound(places) << '\n';
         return;
     }
-    out << "plug-in " << *found << ": "
+    out << "plug-in " << TraceText::Printable(*found) << ": "
         << (version ? "version " + *version
 #ifdef _WIN32
                     : std::string("no version resource")

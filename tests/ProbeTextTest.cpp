@@ -175,6 +175,10 @@ TEST(ProbeTextTest, VersionSaysWhereItLookedForThePlugin)
     EXPECT_THAT(LinesOf(none.out),
                 testing::ElementsAre(testing::StartsWith("tamaro-probe "),
                                      "plug-in: none found at nowhere/Tamaro-1-08.dll; --plugin PATH names another"));
+    const Output other = Probe({"--version", "--plugin", "\xD0\x9A\xD0\xB0\xFF.dll"});
+    EXPECT_THAT(LinesOf(other.out), testing::Contains("plug-in: none found at \xD0\x9A\xD0\xB0\\xFF.dll; --plugin PATH "
+                                                      "names another"))
+        << "a name in any script as it is, bytes that are not UTF-8 as \\xHH";
     const nlohmann::json json = nlohmann::json::parse(Probe({"--version", "--format", "json"}).out);
     EXPECT_EQ(json.at("exitStatus"), 0);
     EXPECT_EQ(json.at("plugin").at("found"), true);
