@@ -1,5 +1,6 @@
 #include "CapturePin.h"
 
+#include "StreamReport.h"
 #include "TraceText.h"
 
 #include <dshow.h>
@@ -40,7 +41,7 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, bool capture)
 
 namespace {
 
-double RateOf(LONGLONG interval) { return interval > 0 ? 1e7 / static_cast<double>(interval) : 0; }
+double RateOf(LONGLONG interval) { return interval > 0 ? kUnitsPerSecond / static_cast<double>(interval) : 0; }
 
 } // namespace
 

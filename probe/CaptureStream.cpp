@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -76,12 +77,37 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
     // Whether a first sample came within the time, before Ctrl-C.
     bool AwaitFirst(double seconds)
     {
+        return Await(seconds, [this] { return !samples.empty(); });
+    }
+
+    // Waits until a sample starts at the end of the stream's time from the
+    // first, or later, so that every frame within it has come; for a card
+    // whose samples carry no times, until the time has passed on the clock.
+    // At most the time and the first frame's bound on the clock, for a card
+    // that stops sending or stamps slower than it sends.
+    void AwaitTime(REFERENCE_TIME time)
+    {
+        const double seconds = static_cast<double>(time) / kUnitsPerSecond;
+        std::unique_lock<std::mutex> held(lock);
+        const REFERENCE_TIME first = samples.front().start;
+        held.unlock();
+        if (first < 0) {
+            WaitUnlessInterrupted(seconds);
+            return;
+        }
+        Await(seconds + kFirstFrameSeconds, [&] { return samples.back().start >= first + time; });
+    }
+
+    // Whether what it waits for came within the time, before Ctrl-C.
+    template <typename Came>
+    bool Await(double seconds, Came done)
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         std::unique_lock<std::mutex> held(lock);
-        while (samples.empty() && !Interrupted() && std::chrono::steady_clock::now() < until) {
+        while (!done() && !Interrupted() && std::chrono::steady_clock::now() < until) {
             came.wait_for(held, std::chrono::milliseconds(20));
         }
-        return !samples.empty() && !Interrupted();
+        return done() && !Interrupted();
     }
     HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
 
@@ -147,12 +173,22 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
         counter_->firstNumber = -1;
     }
     Check(control->Run(), "the graph does not run");
-    // Counted from the first frame, whenever the card sends it.
+    // Counted from the first frame, whenever the card sends it, over the
+    // time the samples' own stamps give: the same frames however late each
+    // came.
+    const auto time = static_cast<REFERENCE_TIME>(std::llround(seconds * kUnitsPerSecond));
     if (counter_->AwaitFirst(kFirstFrameSeconds)) {
-        WaitUnlessInterrupted(seconds);
+        counter_->AwaitTime(time);
     }
     control->Stop();
-    const std::vector<Counter::Sample> samples = counter_->Take();
+    std::vector<Counter::Sample> samples = counter_->Take();
+    if (!samples.empty() && samples.front().start >= 0) {
+        // The first frame alone where no time is asked for.
+        const REFERENCE_TIME end = samples.front().start + std::max<REFERENCE_TIME>(time, 1);
+        samples.erase(std::find_if(samples.begin(), samples.end(),
+                                   [end](const Counter::Sample& sample) { return sample.start >= end; }),
+                      samples.end());
+    }
 
     StreamReport report;
     AM_MEDIA_TYPE type{};
@@ -183,7 +219,7 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
         }
     }
     if (samples.size() > 1 && samples.back().start > samples.front().start) {
-        report.rate = static_cast<double>(samples.size() - 1) * 1e7 /
+        report.rate = static_cast<double>(samples.size() - 1) * kUnitsPerSecond /
                       static_cast<double>(samples.back().start - samples.front().start);
     }
     report.intervals.assign(intervals.begin(), intervals.end());

@@ -1,8 +1,8 @@
 // A card's capture, as a host previewing it would run it: the capture pin of
 // the device's filter connected to the platform's sample grabber and null
 // renderer in the source's graph, the graph run for a while from its first
-// frame, and what arrived summed up from the samples' own time stamps
-// (StreamReport.h).
+// frame, and the frames stamped within that while summed up from the
+// samples' own time stamps (StreamReport.h).
 #pragma once
 
 #include "ComPtr.h"
@@ -21,8 +21,9 @@ public:
     CaptureStream& operator=(const CaptureStream&) = delete;
 
     // Runs the graph until the first frame comes, kFirstFrameSeconds at
-    // most, then for the time from it, and stops it again; keeps the first
-    // frame's bytes when asked.
+    // most, then until a frame stamped the time after it or later comes, and
+    // stops it again; reports the frames stamped within the time, the first
+    // alone for none. Keeps the first frame's bytes when asked.
     StreamReport Capture(double seconds, bool keepFirst);
 
 private:

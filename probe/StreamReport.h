@@ -14,6 +14,9 @@
 // failed to deliver.
 inline constexpr double kFirstFrameSeconds = 5;
 
+// DirectShow's times count 100 ns.
+inline constexpr double kUnitsPerSecond = 1e7;
+
 struct StreamReport {
     VideoFormat format; // of the connection
     std::size_t frames = 0;

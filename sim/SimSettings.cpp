@@ -20,7 +20,15 @@ DriverMethod Method(const std::string& name)
 
 void SimSettings::ReadStatus(const std::string& text) { status = TraceText::ReadResult(text); }
 
-void SimSettings::ReadRate(const std::string& text) { rate = TraceText::ReadReal(text); }
+void SimSettings::ReadRate(const std::string& text)
+{
+    const double value = TraceText::ReadReal(text);
+    if (!(value > 0 && value <= kHighestRate)) {
+        throw TraceTextError(Shown(text) + " is not a rate a card runs at: above 0, up to " +
+                             TraceText::Text(kHighestRate) + " frames a second");
+    }
+    rate = value;
+}
 
 void SimSettings::ReadParams(const std::string& text)
 {

@@ -27,7 +27,10 @@ struct SimSettings {
 
     // A result by name or number: "E_FAIL", "0x80004005", "1".
     void ReadStatus(const std::string& text);
-    // A finite number of frames per second.
+    // The highest rate a card is taken to run at: above it a frame lasts
+    // less than 10 000 units of 100 ns, which no capture card delivers.
+    static constexpr double kHighestRate = 1000;
+    // A number of frames per second, above 0 and up to kHighestRate.
     void ReadRate(const std::string& text);
     // "A,B,C": the three parameters.
     void ReadParams(const std::string& text);

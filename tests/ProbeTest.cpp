@@ -573,12 +573,13 @@ TEST_F(RegisteredCardTest, FormatChangedBetweenStepsReachesTheConnectedStream)
 
 TEST_F(RegisteredCardTest, ACardThatDeliversNothingIsAFailure)
 {
-    // A card set to run at no rate at all.
+    // A card that runs at a frame every 10 s captures its first 10 s after
+    // the graph's start.
     const std::string key = "Software\\Tamaro Simulated Card\\Simulated Tamaro Davuvuri";
-    TestRegistry::Set(HKEY_CURRENT_USER, key, "Rate", REG_SZ, "0", 2);
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Rate", "0.1");
     const Output silent = Probe({"--stream", "0.2", "--device", "Simulated Tamaro Davuvuri"});
     EXPECT_EQ(silent.status, 3) << silent.out;
-    EXPECT_THAT(silent.out, HasSubstr("control.GetRate() = 0\n"));
+    EXPECT_THAT(silent.out, HasSubstr("control.GetRate() = 0.1\n"));
     EXPECT_THAT(silent.out, HasSubstr("stream: 0 frames"));
     EXPECT_THAT(silent.err, HasSubstr("note: the card delivered no frame within 5 s of the graph's start"));
 }
@@ -660,6 +661,19 @@ TEST(ProbeTest, TheListedPathOfTheInProcessCardDrivesIt)
     const Output run = Probe({"--device-path", path, "--format", "json"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out).at("card").at("typeCode"), 4);
+}
+
+// A stream's time is counted by the samples' stamps, not the clock: a second
+// of a card at 1000 frames a second is a thousand frames, however long the
+// graph takes to stop, and the frames that came while it stopped are not.
+TEST(ProbeTest, AStreamHoldsTheFramesOfItsTime)
+{
+    const Output run = Probe({"--sim-rate", "1000", "--frame-size", "2", "--stream", "1", "--format", "json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json stream = nlohmann::json::parse(run.out).at("steps").at(0).at("stream");
+    EXPECT_EQ(stream.at("frames"), 1000);
+    EXPECT_EQ(stream.at("gaps"), 0);
+    EXPECT_EQ(stream.at("intervals"), nlohmann::json::array({10000}));
 }
 
 // A stream is counted from its first frame, which comes about 0.2 s after
@@ -787,9 +801,9 @@ TEST(ProbeTest, TracesARegisteredDeviceAndLeavesItRegistered)
 // what there is.
 TEST(ProbeTest, ExplainsEachFailure)
 {
-    const Output rate = Probe({"--sim-rate", "0"});
+    const Output rate = Probe({"--sim-silent", "GetRate"});
     EXPECT_EQ(rate.status, 3);
-    EXPECT_THAT(rate.err, HasSubstr("note: the card reports 0 frames per second, a rate no card can run at\n"));
+    EXPECT_THAT(rate.err, HasSubstr("note: the card reports -1 frames per second, a rate no card can run at\n"));
     const Output status = Probe({"--sim-status", "S_FALSE", "--sim-fail", "GetParam2=0x80040200"});
     EXPECT_EQ(status.status, 3);
     EXPECT_EQ(status.err, "note: IsDeviceOk is false: control.GetStatus() answered 0x00000001 S_FALSE, not S_OK\n"
@@ -973,6 +987,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"TooLarge", {"--standard", "2147483648"}, 2, "--standard: 2147483648 is out of range"},
         BadInput{"ResultTooLarge", {"--sim-status", "0x100000000"}, 2, "is out of range"},
         BadInput{"RateNotANumber", {"--sim-rate", "fast"}, 2, "--sim-rate: \"fast\" is not a number"},
+        BadInput{"NoRate", {"--sim-rate", "0"}, 2, "--sim-rate: \"0\" is not a rate a card runs at"},
         BadInput{"TwoParams", {"--sim-params", "1,2"}, 2, "is not three numbers A,B,C"},
         BadInput{"FourParams", {"--sim-params", "1,2,3,4"}, 2, "is not three numbers A,B,C"},
         BadInput{"ThenWithAValue", {"--then=1"}, 2, "--then takes no value; it starts the next step"},
