@@ -20,10 +20,10 @@ tama_install() {
 }
 
 tama_install_native() {
-    tama_install cmake ninja-build g++ libboost-dev libcli11-dev nlohmann-json3-dev googletest libbenchmark-dev
+    tama_install cmake ninja-build g++ libboost-dev libcli11-dev nlohmann-json3-dev googletest libbenchmark-dev python3
 }
 
 tama_install_windows() {
     tama_install_native
-    tama_install g++-mingw-w64-i686 wine wine32:i386 python3
+    tama_install g++-mingw-w64-i686 wine wine32:i386 jq
 }

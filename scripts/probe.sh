@@ -2,10 +2,11 @@
 # The main job: sets up the machine, builds the Windows DLLs, and runs
 # tamaro-probe from that build under Wine, in the folder the script was
 # called from, so that every path given to it (--plugin, --snapshot) means
-# what it means there. Options go to the probe unchanged.
+# what it means there. Options go to the probe unchanged. It runs in the
+# build's own Wine prefix, or the one TAMA_WINE_PREFIX names.
 set -euo pipefail
 here=$PWD
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd -P "$(dirname "$0")/.." && pwd)
 cd "$root"
 . scripts/packages.sh
 tama_install_windows
@@ -15,4 +16,4 @@ tama_install_windows
 cmake --preset windows >/dev/null
 cmake --build --preset windows 2>&1 | sed -u '/^ninja: no work to do/d' >&2
 cd "$here"
-exec "$root/cmake/wine-run" "$root/build/windows/wine-prefix" "$root/build/windows/bin/tamaro-probe.exe" "$@"
+exec "$root/scripts/wine.sh" "$root/build/windows/bin/tamaro-probe.exe" "$@"
