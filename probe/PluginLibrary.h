@@ -5,7 +5,8 @@
 #include <vector>
 
 // The plug-in, loaded by file name as a host loads it, and its entry found by
-// the name the compiler gives Tama::InitTamaDll. Unloaded when it goes.
+// the name the compiler gives Tama::InitTamaDll. Unloaded when it goes. The
+// system's part is PluginLibraryWin32.cpp or PluginLibraryPosix.cpp.
 class PluginLibrary {
 public:
     // Throws ProbeError when the file does not load or lacks the entry.
@@ -26,9 +27,21 @@ public:
     // The file's version as its version resource gives it ("1.8.0.0"), read
     // without loading the file; nothing where it has none, and off Windows.
     static std::optional<std::string> Version(const std::string& path);
+    // What --version says of a plug-in without a version resource.
+    static const char* const kNoVersion;
+    // The places looked in and found empty, for people: "none found at A
+    // and B; --plugin PATH names another".
+    static std::string NoneFound(const std::vector<std::string>& places);
 
 private:
+    // The running program's folder, with its separator at the end.
+    static std::string ProgramFolder();
+    // Unloads and throws where the library has no entry.
+    void RequireEntry(const std::string& path);
     void Unload();
+
+    // The name the compiler gives Tama::InitTamaDll.
+    static const char* const kEntry;
 
     void* handle_ = nullptr;
     void (*entry_)() = nullptr;

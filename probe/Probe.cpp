@@ -10,20 +10,15 @@
 #include "KCVsCaptureDevices.h"
 #include "KCVsFactorySource.h"
 #include "KCVsSourceCaptureSource.h"
+#include "Listings.h"
 #include "PluginLibrary.h"
 #include "ProbeError.h"
 #include "ProbeOptions.h"
 #include "ProbeReport.h"
 #include "Recorder.h"
-#include "SimulatedCard.h"
+#include "SimulatedDevice.h"
+#include "StepFrames.h"
 #include "TraceText.h"
-
-#ifdef _WIN32
-#include "CapturePin.h"
-#include "CaptureStream.h"
-#include "FramePicture.h"
-#include "Snapshot.h"
-#endif
 
 #include <algorithm>
 #include <memory>
@@ -61,24 +56,6 @@ private:
     ComPtr<IBaseFilter> before_;
 };
 
-// A simulated card in the host's lookup for the run, answering as the
-// options say. The Tamaro card's has no encoder, as the registered one has
-// none.
-struct SimulatedDevice {
-    SimulatedDevice(int typeCode, const SimSettings& settings) : name(SimulatedName(typeCode))
-    {
-        if (typeCode == 3) {
-            card.Withhold(DriverInterface::Encoder);
-        }
-        settings.ApplyTo(card);
-        KCVsCaptureDevices::Register(name, card.Filter());
-    }
-    ~SimulatedDevice() { KCVsCaptureDevices::Unregister(name); }
-
-    SimulatedCard card;
-    std::string name;
-};
-
 // The stand-in registry lives as long as the process; a run leaves it as it
 // found it. The Windows build refuses --registry: the registry is the
 // system's.
@@ -109,16 +86,6 @@ struct KeptReads {
     ~KeptReads() { KCGenRegistry::KeepReads(false); }
 };
 
-// Where the probe looked for the plug-in and found none, for people.
-std::string NoneFound(const std::vector<std::string>& places)
-{
-    std::string looked;
-    for (std::size_t i = 0; i < places.size(); ++i) {
-        looked += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + TraceText::Printable(places[i]);
-    }
-    return "none found at " + looked + "; --plugin PATH names another";
-}
-
 class Run {
 public:
     Run(const ProbeOptions& options, ProbeReport& report) : options_(options), report_(report) {}
@@ -130,7 +97,7 @@ public:
     {
         const std::string plugin = options_.plugin.empty() ? PluginLibrary::BesideProgram() : options_.plugin;
         if (options_.plugin.empty() && !PluginLibrary::Exists(plugin)) {
-            throw ProbeError("cannot load the plug-in: " + NoneFound(PluginLibrary::Places()));
+            throw ProbeError("cannot load the plug-in: " + PluginLibrary::NoneFound(PluginLibrary::Places()));
         }
         // A device named on the command line is looked up as the host looks it
         // up, never answered by the in-process simulated card. Natively the
@@ -238,12 +205,8 @@ public:
                 Flush();
             }
             const ReadBack read = ReadBackTheRecord(step);
-#ifdef _WIN32
-            const bool formatChecked = Format(read);
-            if (options_.stream > 0 || !options_.snapshot.empty()) {
-                Stream(read, formatChecked, count > 1 ? i + 1 : 0);
-            }
-#endif
+            frames_.After(static_cast<KCVsSourceCaptureSource*>(product_.get())->filter, graph_.Get(), typeCode_,
+                          read.kept, read.cardRate, count > 1 ? i + 1 : 0);
         }
 
         report_.BeginTeardown();
@@ -310,9 +273,7 @@ private:
     void Discard()
     {
         configuration_ = nullptr;
-#ifdef _WIN32
-        stream_.reset();
-#endif
+        frames_.Disconnect();
         product_.reset();
         // The graph holds the filter it was given until it goes.
         graph_.Reset();
@@ -339,85 +300,6 @@ private:
                 "deviceString is read from the card");
         return {settings, ReportedRate(rateCalls).value_or(rate)};
     }
-
-#ifdef _WIN32
-    // What the card delivers after the step, against what the plug-in's
-    // record and the card's reported rate promise the host.
-    // The format the card's capture pin carries after the step, without
-    // streaming, against what the plug-in's record and the card's reported
-    // rate promise; false where the pin gives none.
-    bool Format(const ReadBack& read)
-    {
-        auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
-        const ComPtr<IPin> pin = FindPin(source->filter, PINDIR_OUTPUT, true);
-        const std::optional<CurrentFormat> current = pin ? CurrentFormatOf(pin.Get()) : std::nullopt;
-        Flush();
-        if (!current) {
-            return false;
-        }
-        report_.Format(current->format, current->from);
-        Note(CheckFormat(current->format, typeCode_, read.kept, read.cardRate));
-        return true;
-    }
-
-    // What the card delivers after the step, and a picture of its first
-    // frame when one is asked for.
-    void Stream(const ReadBack& read, bool formatChecked, std::size_t step)
-    {
-        // A picture alone needs the first frame and no more.
-        const double seconds = options_.stream;
-        Heading(seconds > 0 ? "Streaming for " + TraceText::Text(seconds) +
-                                  " s from the first frame into the platform's sample grabber and null renderer"
-                            : std::string("Taking the first frame through the platform's sample grabber and null "
-                                          "renderer"));
-        if (!stream_) {
-            auto* source = static_cast<KCVsSourceCaptureSource*>(product_.get());
-            stream_ = std::make_unique<CaptureStream>(graph_.Get(), source->filter);
-        }
-        const StreamReport stream = stream_->Capture(seconds, !options_.snapshot.empty());
-        Flush();
-        report_.Stream(stream);
-        if (!formatChecked) {
-            Note(CheckFormat(stream.format, typeCode_, read.kept, read.cardRate));
-        }
-        Note(CheckStream(stream, read.cardRate));
-        if (!options_.snapshot.empty()) {
-            Snapshot(stream, step);
-        }
-    }
-
-    void Snapshot(const StreamReport& stream, std::size_t step)
-    {
-        if (!Pictured(stream.format.subtype)) {
-            Note({{"the card delivers " + SubtypeName(stream.format.subtype) +
-                       ", which --snapshot cannot picture: nothing is saved",
-                   true}});
-            return;
-        }
-        if (stream.firstBytes.empty()) {
-            Note({{"no frame came to picture: nothing is saved", true}});
-            return;
-        }
-        const std::optional<std::vector<unsigned char>> picture = PictureOf(stream.format, stream.firstBytes);
-        if (!picture) {
-            Note({{"the card's first frame holds fewer bytes than its size needs: nothing is saved", true}});
-            return;
-        }
-        std::string file = options_.snapshot;
-        if (step > 0) {
-            file.insert(ExtensionAt(file), "-" + std::to_string(step));
-        }
-        try {
-            SavePicture(file, PictureFileOf(file).value_or(PictureFile::Png), stream.format.width, stream.format.height,
-                        *picture);
-        } catch (const ProbeError& e) {
-            Note({{e.what(), true}});
-            return;
-        }
-        report_.Snapshot(file, stream);
-    }
-
-#endif
 
     void Heading(const std::string& text) { report_.Heading(text); }
 
@@ -471,175 +353,13 @@ private:
     std::string stepName_;
     Creator* creator_ = nullptr;
     HostGraph graph_;
-#ifdef _WIN32
-    std::unique_ptr<CaptureStream> stream_; // connected in graph_ from the first stream on
-#endif
+    StepFrames frames_{options_, report_, [this] { return Flush(); },
+                       [this](const CardFindings& findings) { Note(findings); }};
     std::unique_ptr<KCVsSource> product_;
     KCVsSourceConfiguration* configuration_ = nullptr;
 };
 
 } // namespace
-
-#ifdef _WIN32
-namespace {
-
-// What a device's capture pin offers, or why nothing.
-PinFormats FormatsOfDevice(const ListedDevice& device)
-{
-    if (!device.filter) {
-        return {{}, device.problem};
-    }
-    const ComPtr<IPin> pin = FindPin(device.filter.Get(), PINDIR_OUTPUT, true);
-    return pin ? FormatsOf(pin.Get()) : PinFormats{{}, "its filter has no output pin"};
-}
-
-// The formats as an object's "formats", or null and why in "formatsProblem".
-void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
-{
-    if (!found.problem.empty()) {
-        object["formats"] = nullptr;
-        object["formatsProblem"] = found.problem;
-        return;
-    }
-    nlohmann::ordered_json& formats = object["formats"] = nlohmann::ordered_json::array();
-    for (const VideoFormatRange& range : found.formats) {
-        formats.push_back({{"subtype", SubtypeName(range.subtype)},
-                           {"minWidth", range.minWidth},
-                           {"minHeight", range.minHeight},
-                           {"maxWidth", range.maxWidth},
-                           {"maxHeight", range.maxHeight},
-                           {"minRate", range.minRate},
-                           {"maxRate", range.maxRate},
-                           {"rate", range.rate}});
-    }
-}
-
-// The formats as lines, each with the prefix.
-void Write(const PinFormats& found, const std::string& prefix, std::ostream& out)
-{
-    if (!found.problem.empty()) {
-        out << prefix << '(' << found.problem << ")\n";
-    }
-    for (const VideoFormatRange& range : found.formats) {
-        out << prefix << range.Text() << '\n';
-    }
-}
-
-} // namespace
-#endif
-
-// Every device a host could find, one a line; natively, the simulated cards;
-// with their capture pins' formats where asked. What a listed card does not
-// take up of its settings goes to err as notes.
-void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
-{
-    const HostCom com;
-#ifndef _WIN32
-    SimulatedDevice tamaro(3, options.sim);
-    SimulatedDevice davuvuri(4, options.sim);
-#endif
-    const std::vector<ListedDevice> devices = ListDevices();
-    std::vector<std::string> notes;
-    for (const ListedDevice& device : devices) {
-        for (const auto& said : {SettingNotes(device), NameNotes(device)}) {
-            notes.insert(notes.end(), said.begin(), said.end());
-        }
-    }
-    if (options.format == ProbeOptions::Format::Json) {
-        nlohmann::ordered_json listed = nlohmann::ordered_json::array();
-        for (std::size_t i = 0; i < devices.size(); ++i) {
-            listed.push_back(devices[i].Json(i));
-#ifdef _WIN32
-            if (options.listFormats) {
-                AddFormats(FormatsOfDevice(devices[i]), listed.back());
-            }
-#endif
-        }
-        out << ProbeReport::Dump(nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}})
-            << '\n';
-    } else {
-        out << "# Video capture devices\n";
-        for (std::size_t i = 0; i < devices.size(); ++i) {
-            out << devices[i].Line(i) << '\n';
-#ifdef _WIN32
-            if (options.listFormats) {
-                Write(FormatsOfDevice(devices[i]), "  ", out);
-            }
-#endif
-        }
-        if (devices.empty()) {
-            out << "# None is registered; regsvr32 TamaroSimCard.dll registers two simulated cards\n";
-        }
-    }
-    out.flush();
-    for (const std::string& note : notes) {
-        err << "note: " << TraceText::OneLine(note) << '\n';
-    }
-}
-
-#ifdef _WIN32
-// The formats of one device's capture pin: the one named, or the in-process
-// simulated card of the kind.
-void ListFormats(const ProbeOptions& options, std::ostream& out)
-{
-    const HostCom com;
-    std::optional<SimulatedDevice> simulated;
-    ListedDevice device;
-    if (options.device || options.deviceIndex || options.devicePath) {
-        device = ChooseDevice(options).listed;
-    } else {
-        simulated.emplace(options.typeCode, options.sim);
-        device.name = simulated->name;
-        device.path = InProcessPath(device.name);
-        device.filter = ComPtr<IBaseFilter>::Share(simulated->card.Filter());
-    }
-    const PinFormats found = FormatsOfDevice(device);
-    if (options.format == ProbeOptions::Format::Json) {
-        nlohmann::ordered_json document = {{"device", {{"name", device.name}, {"path", device.path}}}};
-        AddFormats(found, document);
-        document["exitStatus"] = 0;
-        out << ProbeReport::Dump(document) << '\n';
-        return;
-    }
-    out << "# Formats of the capture pin of " << TraceText::Quoted(device.name)
-        << ", as the card is found, before any record\n";
-    Write(found, "", out);
-}
-#endif
-
-// The probe's version, and the plug-in's where one is found: the one given,
-// or the first in the places the probe looks, which it names when none is
-// there.
-void PrintVersion(const ProbeOptions& options, std::ostream& out)
-{
-    const std::vector<std::string> places =
-        options.plugin.empty() ? PluginLibrary::Places() : std::vector<std::string>{options.plugin};
-    const auto found = std::find_if(places.begin(), places.end(), PluginLibrary::Exists);
-    const std::optional<std::string> version = found == places.end() ? std::nullopt : PluginLibrary::Version(*found);
-    if (options.format == ProbeOptions::Format::Json) {
-        nlohmann::ordered_json plugin = {{"found", found != places.end()}};
-        plugin["path"] = found == places.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(*found);
-        plugin["version"] = version ? nlohmann::ordered_json(*version) : nlohmann::ordered_json();
-        plugin["looked"] = places;
-        out << ProbeReport::Dump(nlohmann::ordered_json{{"probe", TAMA_VERSION}, {"plugin", plugin}, {"exitStatus", 0}})
-            << '\n';
-        return;
-    }
-    out << "tamaro-probe " << TAMA_VERSION << '\n';
-    if (found == places.end()) {
-        out << "plug-in: " << NoneFound(places) << '\n';
-        return;
-    }
-    out << "plug-in " << TraceText::Printable(*found) << ": "
-        << (version ? "version " + *version
-#ifdef _WIN32
-                    : std::string("no version resource")
-#else
-                    : std::string("no version resource (Windows builds carry one)")
-#endif
-                )
-        << '\n';
-}
 
 namespace {
 

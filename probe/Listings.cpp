@@ -1,0 +1,161 @@
+#include "Listings.h"
+
+#include "DeviceList.h"
+#include "HostGraph.h"
+#include "PluginLibrary.h"
+#include "ProbeReport.h"
+#include "SimulatedDevice.h"
+#include "TraceText.h"
+
+#ifdef _WIN32
+#include "CapturePin.h"
+#endif
+
+#include <algorithm>
+#include <optional>
+
+#ifdef _WIN32
+namespace {
+
+// What a device's capture pin offers, or why nothing.
+PinFormats FormatsOfDevice(const ListedDevice& device)
+{
+    if (!device.filter) {
+        return {{}, device.problem};
+    }
+    const ComPtr<IPin> pin = FindPin(device.filter.Get(), PINDIR_OUTPUT, true);
+    return pin ? FormatsOf(pin.Get()) : PinFormats{{}, "its filter has no output pin"};
+}
+
+// The formats as an object's "formats", or null and why in "formatsProblem".
+void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
+{
+    if (!found.problem.empty()) {
+        object["formats"] = nullptr;
+        object["formatsProblem"] = found.problem;
+        return;
+    }
+    nlohmann::ordered_json& formats = object["formats"] = nlohmann::ordered_json::array();
+    for (const VideoFormatRange& range : found.formats) {
+        formats.push_back({{"subtype", SubtypeName(range.subtype)},
+                           {"minWidth", range.minWidth},
+                           {"minHeight", range.minHeight},
+                           {"maxWidth", range.maxWidth},
+                           {"maxHeight", range.maxHeight},
+                           {"minRate", range.minRate},
+                           {"maxRate", range.maxRate},
+                           {"rate", range.rate}});
+    }
+}
+
+// The formats as lines, each with the prefix.
+void Write(const PinFormats& found, const std::string& prefix, std::ostream& out)
+{
+    if (!found.problem.empty()) {
+        out << prefix << '(' << found.problem << ")\n";
+    }
+    for (const VideoFormatRange& range : found.formats) {
+        out << prefix << range.Text() << '\n';
+    }
+}
+
+} // namespace
+#endif
+
+void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
+{
+    const HostCom com;
+#ifndef _WIN32
+    SimulatedDevice tamaro(3, options.sim);
+    SimulatedDevice davuvuri(4, options.sim);
+#endif
+    const std::vector<ListedDevice> devices = ListDevices();
+    std::vector<std::string> notes;
+    for (const ListedDevice& device : devices) {
+        for (const auto& said : {SettingNotes(device), NameNotes(device)}) {
+            notes.insert(notes.end(), said.begin(), said.end());
+        }
+    }
+    if (options.format == ProbeOptions::Format::Json) {
+        nlohmann::ordered_json listed = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            listed.push_back(devices[i].Json(i));
+#ifdef _WIN32
+            if (options.listFormats) {
+                AddFormats(FormatsOfDevice(devices[i]), listed.back());
+            }
+#endif
+        }
+        out << ProbeReport::Dump(nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}})
+            << '\n';
+    } else {
+        out << "# Video capture devices\n";
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            out << devices[i].Line(i) << '\n';
+#ifdef _WIN32
+            if (options.listFormats) {
+                Write(FormatsOfDevice(devices[i]), "  ", out);
+            }
+#endif
+        }
+        if (devices.empty()) {
+            out << "# None is registered; regsvr32 TamaroSimCard.dll registers two simulated cards\n";
+        }
+    }
+    out.flush();
+    for (const std::string& note : notes) {
+        err << "note: " << TraceText::OneLine(note) << '\n';
+    }
+}
+
+#ifdef _WIN32
+void ListFormats(const ProbeOptions& options, std::ostream& out)
+{
+    const HostCom com;
+    std::optional<SimulatedDevice> simulated;
+    ListedDevice device;
+    if (options.device || options.deviceIndex || options.devicePath) {
+        device = ChooseDevice(options).listed;
+    } else {
+        simulated.emplace(options.typeCode, options.sim);
+        device.name = simulated->name;
+        device.path = InProcessPath(device.name);
+        device.filter = ComPtr<IBaseFilter>::Share(simulated->card.Filter());
+    }
+    const PinFormats found = FormatsOfDevice(device);
+    if (options.format == ProbeOptions::Format::Json) {
+        nlohmann::ordered_json document = {{"device", {{"name", device.name}, {"path", device.path}}}};
+        AddFormats(found, document);
+        document["exitStatus"] = 0;
+        out << ProbeReport::Dump(document) << '\n';
+        return;
+    }
+    out << "# Formats of the capture pin of " << TraceText::Quoted(device.name)
+        << ", as the card is found, before any record\n";
+    Write(found, "", out);
+}
+#endif
+
+void PrintVersion(const ProbeOptions& options, std::ostream& out)
+{
+    const std::vector<std::string> places =
+        options.plugin.empty() ? PluginLibrary::Places() : std::vector<std::string>{options.plugin};
+    const auto found = std::find_if(places.begin(), places.end(), PluginLibrary::Exists);
+    const std::optional<std::string> version = found == places.end() ? std::nullopt : PluginLibrary::Version(*found);
+    if (options.format == ProbeOptions::Format::Json) {
+        nlohmann::ordered_json plugin = {{"found", found != places.end()}};
+        plugin["path"] = found == places.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(*found);
+        plugin["version"] = version ? nlohmann::ordered_json(*version) : nlohmann::ordered_json();
+        plugin["looked"] = places;
+        out << ProbeReport::Dump(nlohmann::ordered_json{{"probe", TAMA_VERSION}, {"plugin", plugin}, {"exitStatus", 0}})
+            << '\n';
+        return;
+    }
+    out << "tamaro-probe " << TAMA_VERSION << '\n';
+    if (found == places.end()) {
+        out << "plug-in: " << PluginLibrary::NoneFound(places) << '\n';
+        return;
+    }
+    out << "plug-in " << TraceText::Printable(*found) << ": "
+        << (version ? "version " + *version : std::string(PluginLibrary::kNoVersion)) << '\n';
+}

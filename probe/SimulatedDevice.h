@@ -1,0 +1,27 @@
+// A simulated card in the host's lookup, for a run or a listing.
+#pragma once
+
+#include "DeviceList.h"
+#include "KCVsCaptureDevices.h"
+#include "SimSettings.h"
+#include "SimulatedCard.h"
+
+#include <string>
+
+// A simulated card in the host's lookup for the run, answering as the
+// options say. The Tamaro card's has no encoder, as the registered one has
+// none.
+struct SimulatedDevice {
+    SimulatedDevice(int typeCode, const SimSettings& settings) : name(SimulatedName(typeCode))
+    {
+        if (typeCode == 3) {
+            card.Withhold(DriverInterface::Encoder);
+        }
+        settings.ApplyTo(card);
+        KCVsCaptureDevices::Register(name, card.Filter());
+    }
+    ~SimulatedDevice() { KCVsCaptureDevices::Unregister(name); }
+
+    SimulatedCard card;
+    std::string name;
+};

@@ -1,0 +1,16 @@
+#include "StepFrames.h"
+
+// Without DirectShow a card has no capture pin to ask: the run's steps show
+// the driver's calls and answers alone.
+struct StepFrames::Impl {};
+
+StepFrames::StepFrames(const ProbeOptions&, ProbeReport&, std::function<std::vector<DriverCall>()>,
+                       std::function<void(const CardFindings&)>)
+{
+}
+
+StepFrames::~StepFrames() = default;
+
+void StepFrames::After(IBaseFilter*, IGraphBuilder*, int, const KCVsVideoSettings&, double, std::size_t) {}
+
+void StepFrames::Disconnect() {}
