@@ -1,10 +1,11 @@
 #include "KCTamaVideoSourceTamaro.h"
 
+#include "KCTamaCardKinds.h"
 #include "KCTamaTamaroConfiguration.h"
 
 KCTamaVideoSourceTamaro::KCTamaVideoSourceTamaro(const std::string& identifier) : KCVsSourceCaptureSource(identifier)
 {
-    typeCode = 3;
+    typeCode = kTamaroCard.typeCode;
 }
 
 KCTamaVideoSourceTamaro::KCTamaVideoSourceTamaro(const KCTamaVideoSourceTamaro& other) : KCVsSourceCaptureSource(other)

@@ -1,11 +1,12 @@
 #include "KCTamaVideoSourceTamaroDiligent.h"
 
+#include "KCTamaCardKinds.h"
 #include "KCTamaTamaroDiligentConfiguration.h"
 
 KCTamaVideoSourceTamaroDiligent::KCTamaVideoSourceTamaroDiligent(const std::string& identifier)
     : KCTamaVideoSourceTamaro(identifier)
 {
-    typeCode = 4;
+    typeCode = kDavuvuriCard.typeCode;
 }
 
 KCTamaVideoSourceTamaroDiligent::KCTamaVideoSourceTamaroDiligent(const KCTamaVideoSourceTamaroDiligent& other) =

@@ -1,5 +1,6 @@
 #include "Tama.h"
 
+#include "KCTamaCardKinds.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsFactorySource.h"
@@ -8,6 +9,6 @@
 
 void Tama::InitTamaDll()
 {
-    KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaro, const std::string&>(3);
-    KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaroDiligent, const std::string&>(4);
+    KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaro, const std::string&>(kTamaroCard.typeCode);
+    KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaroDiligent, const std::string&>(kDavuvuriCard.typeCode);
 }

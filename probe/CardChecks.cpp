@@ -60,7 +60,7 @@ CardFindings CheckStatus(bool ok, const std::vector<DriverCall>& calls)
 CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record)
 {
     CardFindings found;
-    if (typeCode == 3 && record.compressed) {
+    if (typeCode == kTamaroCard.typeCode && record.compressed) {
         found.push_back({"the Tamaro card has no encoder: a compressed record is sent RGB32 all the same"});
     }
     if (record.standard != 1 && record.standard != 2) {
@@ -128,12 +128,12 @@ CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVide
 {
     CardFindings found;
     const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
-    const bool mpeg4 = typeCode == 4 && kept.compressed;
+    const bool mpeg4 = typeCode == kDavuvuriCard.typeCode && kept.compressed;
     if (format.subtype != (mpeg4 ? kCardMp4s : kCardRgb32)) {
         wrong("the card delivers " + SubtypeName(format.subtype) + " where the record asks for " +
               (mpeg4 ? "MP4S" : "RGB32"));
     }
-    if (typeCode == 4) {
+    if (typeCode == kDavuvuriCard.typeCode) {
         const KCTamaFrameSize sent = KCTamaFrameSizes::Davuvuri(kept.standard, kept.compressed, kept.frameSize);
         if (sent.width != 0 && (format.width != sent.width || format.height != sent.height)) {
             wrong("the card delivers " + Size(format.width, format.height) + " where the plug-in sent " +

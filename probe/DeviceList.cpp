@@ -117,8 +117,8 @@ std::string ListedDevice::Card() const
     if (!control) {
         return "no Tamaro card";
     }
-    const int typeCode = encoder ? 4 : 3;
-    return std::to_string(typeCode) + ' ' + CardName(typeCode);
+    const KCTamaCardKind& card = encoder ? kDavuvuriCard : kTamaroCard;
+    return std::to_string(card.typeCode) + ' ' + card.name;
 }
 
 std::string ListedDevice::Line(std::size_t index) const
@@ -224,17 +224,17 @@ std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& 
 
 } // namespace
 
-const char* CardName(int typeCode) { return typeCode == 3 ? "Tamaro" : "Tamaro Davuvuri"; }
+const char* CardName(int typeCode) { return KCTamaCardOf(typeCode)->name; }
 
-std::string SimulatedName(int typeCode) { return std::string("Simulated ") + CardName(typeCode); }
+std::string SimulatedName(int typeCode) { return KCTamaCardOf(typeCode)->simulated; }
 
 std::string InProcessPath(const std::string& name) { return "in-process:" + name; }
 
 std::optional<int> SimulatedKind(const std::string& name)
 {
-    for (const int typeCode : {3, 4}) {
-        if (name == SimulatedName(typeCode)) {
-            return typeCode;
+    for (const KCTamaCardKind& card : kTamaCards) {
+        if (name == card.simulated) {
+            return card.typeCode;
         }
     }
     return std::nullopt;

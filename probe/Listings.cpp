@@ -66,8 +66,8 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
 {
     const HostCom com;
 #ifndef _WIN32
-    SimulatedDevice tamaro(3, options.sim);
-    SimulatedDevice davuvuri(4, options.sim);
+    SimulatedDevice tamaro(kTamaroCard.typeCode, options.sim);
+    SimulatedDevice davuvuri(kDavuvuriCard.typeCode, options.sim);
 #endif
     const std::vector<ListedDevice> devices = ListDevices();
     std::vector<std::string> notes;

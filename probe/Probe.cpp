@@ -111,8 +111,8 @@ public:
         }
 #ifndef _WIN32
         if (picking) {
-            simulated.emplace(3, options_.sim);
-            other.emplace(4, options_.sim);
+            simulated.emplace(kTamaroCard.typeCode, options_.sim);
+            other.emplace(kDavuvuriCard.typeCode, options_.sim);
         }
 #endif
         const RegistryValues registry(options_);
@@ -328,7 +328,7 @@ private:
         const char* offers = device.encoder   ? "ICaptureCardControl and ICaptureCardEncoder"
                              : device.control ? "ICaptureCardControl but not ICaptureCardEncoder"
                                               : "neither ICaptureCardControl nor ICaptureCardEncoder";
-        const int fits = device.encoder ? 4 : device.control ? 3 : 0;
+        const int fits = device.encoder ? kDavuvuriCard.typeCode : device.control ? kTamaroCard.typeCode : 0;
         if (!options_.cardGiven && fits) {
             typeCode_ = fits;
             cardFromDevice_ = std::string("The device offers ") + offers + ": a " + CardName(fits) +

@@ -12,6 +12,31 @@
 
 namespace {
 
+// The cards as --card names them: "tamaro (3) or davuvuri (4)".
+std::string CardWords()
+{
+    std::string words;
+    for (const KCTamaCardKind& card : kTamaCards) {
+        words += (words.empty() ? "" : " or ") + std::string(card.word) + " (" + std::to_string(card.typeCode) + ')';
+    }
+    return words;
+}
+
+// --card's line of the help.
+std::string CardHelp()
+{
+    std::string words;
+    std::string codes;
+    for (const KCTamaCardKind& card : kTamaCards) {
+        words += (words.empty() ? "" : "|") + std::string(card.word);
+        codes += (codes.empty() ? "" : " or ") + std::to_string(card.typeCode);
+    }
+    std::string option = "  --card " + words;
+    option.resize(27, ' ');
+    return option + "the card, or its type code " + codes + " (default: " + KCTamaCardOf(ProbeOptions{}.typeCode)->word +
+           ")\n";
+}
+
 [[noreturn]] void Refuse(const std::string& problem) { throw ProbeUsageError(problem); }
 
 // What people typed, as a message shows it: quoted, on one line, cut short.
@@ -246,13 +271,13 @@ void ReadRun(const CLI::App& app, const RunTexts& run, ProbeOptions& options)
     options.trace = run.trace;
     options.cardGiven = app.count("--card") > 0;
     if (options.cardGiven) {
-        if (TraceText::SameName(run.card, "tamaro") || run.card == "3") {
-            options.typeCode = 3;
-        } else if (TraceText::SameName(run.card, "davuvuri") || run.card == "4") {
-            options.typeCode = 4;
-        } else {
-            Refuse("--card: no card " + Shown(run.card) + "; tamaro (3) or davuvuri (4)");
+        const auto named = std::find_if(std::begin(kTamaCards), std::end(kTamaCards), [&](const KCTamaCardKind& card) {
+            return TraceText::SameName(run.card, card.word) || run.card == std::to_string(card.typeCode);
+        });
+        if (named == std::end(kTamaCards)) {
+            Refuse("--card: no card " + Shown(run.card) + "; " + CardWords());
         }
+        options.typeCode = named->typeCode;
     }
     if (app.count("--format")) {
         if (TraceText::SameName(run.format, "json")) {
@@ -428,7 +453,7 @@ std::string ProbeOptions::Usage()
            "\n"
            "  --plugin PATH            the plug-in library (default: beside the probe, or in\n"
            "                           the release's host folder beside its tools folder)\n"
-           "  --card tamaro|davuvuri   the card, or its type code 3 or 4 (default: davuvuri)\n"
+           + CardHelp() +
            "  --device NAME            the capture device, found by its friendly name as the\n"
            "                           host finds it (default: the simulated card)\n"
            "  --device @N              the N-th device --list-devices lists\n"
@@ -552,7 +577,7 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
     }
     // The Davuvuri card, by --card or as the simulated card, sends MPEG-4 for
     // a compressed record; a device's own card is known only once it is found.
-    const bool davuvuri = options.typeCode == 4 &&
+    const bool davuvuri = options.typeCode == kDavuvuriCard.typeCode &&
                           (options.cardGiven || (!options.device && !options.deviceIndex && !options.devicePath));
     const bool pictures = std::any_of(options.steps.begin(), options.steps.end(),
                                       [](const ProbeStep& step) { return !step.record.compressed; });

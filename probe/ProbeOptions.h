@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KCTamaCardKinds.h"
 #include "KCVsVideoSettings.h"
 #include "SimSettings.h"
 
@@ -22,7 +23,7 @@ struct ProbeOptions {
     enum class Format { Text, Json };
 
     std::string plugin; // empty: the plug-in beside the probe
-    int typeCode = 4;
+    int typeCode = kDavuvuriCard.typeCode;
     bool cardGiven = false;                 // --card; else a device's interfaces decide
     std::optional<std::string> device;      // empty: the simulated card of the chosen kind
     std::optional<std::size_t> deviceIndex; // --device @N: the N-th of --list-devices

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DeviceList.h"
+#include "KCTamaCardKinds.h"
 #include "KCVsCaptureDevices.h"
 #include "SimSettings.h"
 #include "SimulatedCard.h"
@@ -14,7 +15,7 @@
 struct SimulatedDevice {
     SimulatedDevice(int typeCode, const SimSettings& settings) : name(SimulatedName(typeCode))
     {
-        if (typeCode == 3) {
+        if (!KCTamaCardOf(typeCode)->encoder) {
             card.Withhold(DriverInterface::Encoder);
         }
         settings.ApplyTo(card);

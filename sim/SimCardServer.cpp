@@ -3,9 +3,11 @@
 // host reaches it through the system device enumerator and COM activation as
 // it reaches a real card.
 #include "ComObject.h"
+#include "KCTamaCardKinds.h"
 #include "SimClasses.h"
 #include "SimSettings.h"
 #include "SimulatedCard.h"
+#include "TraceText.h"
 
 #include <dshow.h>
 
@@ -16,14 +18,19 @@
 namespace {
 
 struct Device {
+    Device(const CLSID& clsid, const KCTamaCardKind& card)
+        : clsid(clsid), wide(TraceText::Wide(card.simulated)), name(wide.c_str()), encoder(card.encoder)
+    {
+    }
     const CLSID& clsid;
+    std::wstring wide;
     const wchar_t* name;
     bool encoder;
 };
 
 const Device kDevices[] = {
-    {kSimTamaroClass, L"Simulated Tamaro", false},
-    {kSimDavuvuriClass, L"Simulated Tamaro Davuvuri", true},
+    {kSimTamaroClass, kTamaroCard},
+    {kSimDavuvuriClass, kDavuvuriCard},
 };
 
 HMODULE module = nullptr;
