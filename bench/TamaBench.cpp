@@ -5,6 +5,7 @@
 // card's recording is off. Heap allocations are counted per operation.
 #include "Allocations.h"
 #include "KCGenRegistry.h"
+#include "KCTamaCardKinds.h"
 #include "KCTamaDeviceString.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCTamaTamaroConfiguration.h"
@@ -302,7 +303,7 @@ void SourceCases()
         if (creators.empty()) {
             Tama::InitTamaDll();
         }
-        Creator* creator = creators.at(3);
+        Creator* creator = creators.at(kTamaroCard.typeCode);
         Measure(state, [&] {
             creator->SetArg1(boost::any(name));
             delete creator->Create();

@@ -2,6 +2,7 @@
 #include "FuzzTargets.h"
 
 #include "CardIdentifiers.h"
+#include "KCTamaCardKinds.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaro.h"
@@ -232,13 +233,13 @@ private:
     void Register()
     {
         Tama::InitTamaDll();
-        for (const int code : {3, 4}) {
-            creators_.push_back(KCVsFactorySource::Instance()->creators.at(code));
+        for (const KCTamaCardKind& card : kTamaCards) {
+            creators_.push_back(KCVsFactorySource::Instance()->creators.at(card.typeCode));
         }
     }
 
     SimulatedCard& Card(FuzzInput& in) { return cards_[in.Below(2)]; }
-    Creator* CreatorOf(FuzzInput& in) { return KCVsFactorySource::Instance()->creators.at(in.Bit() ? 3 : 4); }
+    Creator* CreatorOf(FuzzInput& in) { return KCVsFactorySource::Instance()->creators.at((in.Bit() ? kTamaroCard : kDavuvuriCard).typeCode); }
 
     KCTamaVideoSourceTamaro* Source(FuzzInput& in)
     {
