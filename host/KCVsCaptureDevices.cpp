@@ -41,7 +41,7 @@ bool HasFriendlyName(IMoniker* moniker, const std::string& name)
 {
     ComPtr<IPropertyBag> properties;
     if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                      reinterpret_cast<void**>(properties.Receive())))) {
+                                      properties.ReceiveVoid()))) {
         return false;
     }
     VARIANT friendly;
@@ -58,7 +58,7 @@ ComPtr<IBaseFilter> FindSystemDevice(const std::string& name)
 {
     ComPtr<ICreateDevEnum> enumerator;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(enumerator.Receive())))) {
+                                enumerator.ReceiveVoid()))) {
         return {};
     }
     ComPtr<IEnumMoniker> monikers;
@@ -71,7 +71,7 @@ ComPtr<IBaseFilter> FindSystemDevice(const std::string& name)
         ComPtr<IBaseFilter> filter;
         if (HasFriendlyName(moniker.Get(), name) &&
             SUCCEEDED(
-                moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter.Receive())))) {
+                moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()))) {
             return filter;
         }
     }

@@ -38,6 +38,24 @@ public:
         return Adopt(static_cast<T*>(found));
     }
 
+    // Asks the held object for the identifier's interface, which target then
+    // holds, and gives the object's answer: E_POINTER where none is held;
+    // where it refuses, target holds nothing, whatever it wrote.
+    template <class U>
+    HRESULT QueryTo(REFIID iid, ComPtr<U>& target) const
+    {
+        target.Reset();
+        if (!object_) {
+            return E_POINTER;
+        }
+        void* found = nullptr;
+        const HRESULT result = object_->QueryInterface(iid, &found);
+        if (SUCCEEDED(result)) {
+            *target.Receive() = static_cast<U*>(found);
+        }
+        return result;
+    }
+
     ComPtr(const ComPtr& other) : ComPtr(Share(other.object_)) {}
     ComPtr(ComPtr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     ComPtr& operator=(ComPtr other) noexcept
@@ -66,6 +84,9 @@ public:
         Reset();
         return &object_;
     }
+    // The same, for the untyped out-parameters of QueryInterface and
+    // CoCreateInstance.
+    void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
 
 private:
     T* object_ = nullptr;

@@ -34,7 +34,7 @@ ComPtr<IBaseFilter> Add(IGraphBuilder* graph, REFCLSID id, const wchar_t* name)
 {
     ComPtr<IBaseFilter> filter;
     Check(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                           reinterpret_cast<void**>(filter.Receive())),
+                           filter.ReceiveVoid()),
           "cannot create the platform's sample grabber or null renderer");
     Check(graph->AddFilter(filter.Get(), name), "cannot add the sample grabber or null renderer to the graph");
     return filter;
@@ -135,8 +135,8 @@ CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter) : graph_
     try {
         grabber_ = Add(graph, CLSID_SampleGrabber, L"Sample Grabber");
         renderer_ = Add(graph, CLSID_NullRenderer, L"Null Renderer");
-        auto grabbing = ComPtr<ISampleGrabber>::Query(grabber_.Get(), IID_ISampleGrabber);
-        Check(grabbing ? S_OK : E_NOINTERFACE, "the platform's sample grabber has no ISampleGrabber");
+        ComPtr<ISampleGrabber> grabbing;
+        Check(grabber_.QueryTo(IID_ISampleGrabber, grabbing), "the platform's sample grabber has no ISampleGrabber");
         Check(grabbing->SetCallback(counter_, 0), "the sample grabber takes no callback");
         const ComPtr<IPin> grabberIn = FindPin(grabber_.Get(), PINDIR_INPUT, false);
         const ComPtr<IPin> grabberOut = FindPin(grabber_.Get(), PINDIR_OUTPUT, false);
@@ -163,8 +163,8 @@ CaptureStream::~CaptureStream()
 
 StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
 {
-    auto control = ComPtr<IMediaControl>::Query(graph_, IID_IMediaControl);
-    Check(control ? S_OK : E_NOINTERFACE, "the graph has no IMediaControl");
+    ComPtr<IMediaControl> control;
+    Check(ComPtr<IGraphBuilder>::Share(graph_).QueryTo(IID_IMediaControl, control), "the graph has no IMediaControl");
     counter_->Take();
     {
         const std::lock_guard<std::mutex> held(counter_->lock);

@@ -48,7 +48,7 @@ std::wstring Property(IMoniker* moniker, const wchar_t* property)
 {
     ComPtr<IPropertyBag> properties;
     if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                      reinterpret_cast<void**>(properties.Receive())))) {
+                                      properties.ReceiveVoid()))) {
         return {};
     }
     VARIANT value;
@@ -73,7 +73,7 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
 {
     ComPtr<ICreateDevEnum> enumerator;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(enumerator.Receive())))) {
+                                enumerator.ReceiveVoid()))) {
         return;
     }
     ComPtr<IEnumMoniker> monikers;
@@ -97,7 +97,7 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
             CoTaskMemFree(path);
         }
         const HRESULT bound =
-            moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(device.filter.Receive()));
+            moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, device.filter.ReceiveVoid());
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();
             device.problem =

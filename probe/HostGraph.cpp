@@ -18,7 +18,7 @@ HostGraph HostGraph::New()
 {
     HostGraph made;
     if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                reinterpret_cast<void**>(made.graph_.Receive())))) {
+                                made.graph_.ReceiveVoid()))) {
         throw ProbeError("cannot create a DirectShow filter graph");
     }
     return made;

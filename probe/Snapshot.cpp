@@ -62,7 +62,7 @@ void SavePicture(const std::string& path, PictureFile kind, int width, int heigh
     auto* pixels = const_cast<BYTE*>(picture.data());
     ComPtr<IWICImagingFactory> factory;
     Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                           reinterpret_cast<void**>(factory.Receive())),
+                           factory.ReceiveVoid()),
           path, "the platform has no imaging component");
     ComPtr<IWICBitmap> bitmap;
     Check(factory->CreateBitmapFromMemory(static_cast<UINT>(width), static_cast<UINT>(height),

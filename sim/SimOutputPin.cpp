@@ -176,7 +176,7 @@ HRESULT SimOutputPin::DecideAllocator(IMemInputPin* input, const SimFormat& form
     if (FAILED(input->GetAllocator(allocator.Receive())) || !allocator) {
         allocator.Reset();
         const HRESULT made = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                              reinterpret_cast<void**>(allocator.Receive()));
+                                              allocator.ReceiveVoid());
         if (FAILED(made)) {
             return made;
         }

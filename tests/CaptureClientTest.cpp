@@ -32,7 +32,7 @@ template <class T>
 ComPtr<T> Make(REFCLSID id, REFIID iid)
 {
     ComPtr<T> made;
-    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(made.Receive())), S_OK);
+    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, made.ReceiveVoid()), S_OK);
     return made;
 }
 
@@ -49,7 +49,7 @@ ComPtr<IBaseFilter> Bind(const std::wstring& name)
     while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
         ComPtr<IPropertyBag> properties;
         if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                          reinterpret_cast<void**>(properties.Receive())))) {
+                                          properties.ReceiveVoid()))) {
             continue;
         }
         VARIANT friendly;
@@ -59,7 +59,7 @@ ComPtr<IBaseFilter> Bind(const std::wstring& name)
         VariantClear(&friendly);
         ComPtr<IBaseFilter> filter;
         if (named && moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                           reinterpret_cast<void**>(filter.Receive())) == S_OK) {
+                                           filter.ReceiveVoid()) == S_OK) {
             return filter;
         }
     }
@@ -145,7 +145,7 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
         EXPECT_EQ(builder->SetFiltergraph(capture.graph.Get()), S_OK);
         ComPtr<IAMStreamConfig> config;
         ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.card.Get(),
-                                         IID_IAMStreamConfig, reinterpret_cast<void**>(config.Receive())),
+                                         IID_IAMStreamConfig, config.ReceiveVoid()),
                   S_OK);
 
         int count = 0;
@@ -285,7 +285,7 @@ TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCa
         EXPECT_EQ(builder->SetFiltergraph(preview.graph.Get()), S_OK);
         ComPtr<IAMStreamConfig> config;
         ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, preview.card.Get(),
-                                         IID_IAMStreamConfig, reinterpret_cast<void**>(config.Receive())),
+                                         IID_IAMStreamConfig, config.ReceiveVoid()),
                   S_OK);
         AM_MEDIA_TYPE* type = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps{};
@@ -297,7 +297,7 @@ TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCa
         EXPECT_EQ(config->SetFormat(chosen.get()), S_OK);
         ComPtr<IAMStreamConfig> none;
         EXPECT_TRUE(FAILED(builder->FindInterface(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, preview.card.Get(),
-                                                  IID_IAMStreamConfig, reinterpret_cast<void**>(none.Receive()))))
+                                                  IID_IAMStreamConfig, none.ReceiveVoid())))
             << "a preview pin takes its size from the capture pin";
 
         const auto grabbing = ComPtr<ISampleGrabber>::Query(preview.grabber.Get(), IID_ISampleGrabber);

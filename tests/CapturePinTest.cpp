@@ -32,7 +32,7 @@ template <class T>
 ComPtr<T> Make(REFCLSID id, REFIID iid)
 {
     ComPtr<T> made;
-    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(made.Receive())), S_OK);
+    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, made.ReceiveVoid()), S_OK);
     return made;
 }
 

@@ -122,7 +122,39 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   0, 0},
         Operation{"QueryOfNothingAsksNothing",
-                  [](Counted&) { return Pointer::Query(static_cast<Counted*>(nullptr), IID_IUnknown).Get(); }, 0, 0}),
+                  [](Counted&) { return Pointer::Query(static_cast<Counted*>(nullptr), IID_IUnknown).Get(); }, 0, 0},
+        Operation{"QueryToGivesTheAnswerAndTheReference",
+                  [](Counted& o) {
+                      const Pointer held = Pointer::Adopt(&o);
+                      Pointer found;
+                      EXPECT_EQ(held.QueryTo(IID_IUnknown, found), S_OK);
+                      EXPECT_EQ(found.Get(), &o);
+                      return found.Get();
+                  },
+                  1, 2},
+        Operation{"RefusedQueryToGivesTheRefusalAndDropsWhatTheTargetHeld",
+                  [](Counted& o) {
+                      const Pointer held = Pointer::Adopt(&o);
+                      Pointer target = Pointer::Share(&o);
+                      EXPECT_EQ(held.QueryTo(kOther, target), E_NOINTERFACE);
+                      EXPECT_EQ(target.Get(), nullptr) << "what the object wrote";
+                      return target.Get();
+                  },
+                  1, 2},
+        Operation{"QueryToOfNothingIsAPointerError",
+                  [](Counted&) {
+                      Pointer found;
+                      EXPECT_EQ(Pointer().QueryTo(IID_IUnknown, found), E_POINTER);
+                      return found.Get();
+                  },
+                  0, 0},
+        Operation{"ReceiveVoidDropsWhatWasHeldAndTakesTheOutValue",
+                  [](Counted& o) {
+                      Pointer held = Pointer::Adopt(&o);
+                      EXPECT_EQ(o.QueryInterface(IID_IUnknown, held.ReceiveVoid()), S_OK);
+                      return held.Get();
+                  },
+                  1, 2}),
     [](const testing::TestParamInfo<Operation>& info) { return info.param.name; });
 
 } // namespace

@@ -88,7 +88,7 @@ protected:
     {
         RegisteredServerTest::SetUp();
         ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                   reinterpret_cast<void**>(mapper.Receive())),
+                                   mapper.ReceiveVoid()),
                   S_OK);
         for (const std::wstring& name : kNames) {
             REGFILTER2 filter = {};
