@@ -5,6 +5,7 @@
 #include "PluginLibrary.h"
 #include "ProbeReport.h"
 #include "SimulatedDevice.h"
+#include "TamaBuild.h"
 #include "TraceText.h"
 
 #ifdef _WIN32

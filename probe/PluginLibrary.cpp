@@ -1,6 +1,7 @@
 #include "PluginLibrary.h"
 
 #include "ProbeError.h"
+#include "TamaBuild.h"
 #include "TraceText.h"
 
 const char* const PluginLibrary::kEntry = "_ZN4Tama11InitTamaDllEv";

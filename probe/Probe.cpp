@@ -18,6 +18,7 @@
 #include "Recorder.h"
 #include "SimulatedDevice.h"
 #include "StepFrames.h"
+#include "TamaBuild.h"
 #include "TraceText.h"
 
 #include <algorithm>

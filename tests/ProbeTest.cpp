@@ -6,6 +6,7 @@
 #include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
 #include "SimulatedCard.h"
+#include "TamaBuild.h"
 #include "TestRegistry.h"
 
 #include <gmock/gmock.h>
