@@ -2,6 +2,7 @@
 // own time stamps (CaptureStream.h), never from the wall clock.
 #pragma once
 
+#include "ReferenceTime.h"
 #include "VideoFormat.h"
 
 #include <cstddef>
@@ -13,9 +14,6 @@
 // before the stream is counted from it: a card that sends none by then has
 // failed to deliver.
 inline constexpr double kFirstFrameSeconds = 5;
-
-// DirectShow's times count 100 ns.
-inline constexpr double kUnitsPerSecond = 1e7;
 
 struct StreamReport {
     VideoFormat format; // of the connection

@@ -1,6 +1,7 @@
 #include "SimFormat.h"
 
 #include "CardIdentifiers.h"
+#include "ReferenceTime.h"
 
 #include <algorithm>
 #include <array>
@@ -41,7 +42,6 @@ Size ModeSize(int standardIndex, int mode, int width, int height)
 }
 
 constexpr std::size_t kLeastMpeg4 = 64;
-constexpr double kUnitsPerSecond = 1e7;
 // Stamps end at 2^62 units of stream time, over 14,000 years, well inside a
 // REFERENCE_TIME, whatever a graph adds to them.
 constexpr double kLastStamp = 0x1p62;
@@ -197,7 +197,7 @@ std::int64_t SimFormat::FastestInterval() const
 
 std::int64_t SimFormat::SlowestInterval() const
 {
-    return Streams() ? std::max(std::int64_t{10000000}, GridInterval()) : 0;
+    return Streams() ? std::max(static_cast<std::int64_t>(kUnitsPerSecond), GridInterval()) : 0;
 }
 
 std::optional<SimFormat> SimFormat::At(std::int64_t asked) const

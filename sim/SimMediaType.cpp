@@ -1,12 +1,12 @@
 #include "SimMediaType.h"
 
+#include "ReferenceTime.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-constexpr double kUnitsPerSecond = 1e7;
 
 // Bits a second at the interval, as the format's samples come.
 DWORD BitRate(const SimFormat& format, std::int64_t interval)

@@ -1,5 +1,7 @@
 #include "SimStreamThread.h"
 
+#include "ReferenceTime.h"
+
 #include <chrono>
 
 void SimStreamThread::Start(Run run)
@@ -61,7 +63,7 @@ void SimStreamThread::Deliver(const Run& run)
         if (run.clock && SUCCEEDED(run.clock->GetTime(&time))) {
             return time;
         }
-        using Ticks = std::chrono::duration<REFERENCE_TIME, std::ratio<1, 10000000>>;
+        using Ticks = std::chrono::duration<REFERENCE_TIME, ReferenceUnit>;
         return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     const SimFormat& format = run.format;
