@@ -239,7 +239,10 @@ private:
     }
 
     SimulatedCard& Card(FuzzInput& in) { return cards_[in.Below(2)]; }
-    Creator* CreatorOf(FuzzInput& in) { return KCVsFactorySource::Instance()->creators.at((in.Bit() ? kTamaroCard : kDavuvuriCard).typeCode); }
+    Creator* CreatorOf(FuzzInput& in)
+    {
+        return KCVsFactorySource::Instance()->creators.at((in.Bit() ? kTamaroCard : kDavuvuriCard).typeCode);
+    }
 
     KCTamaVideoSourceTamaro* Source(FuzzInput& in)
     {

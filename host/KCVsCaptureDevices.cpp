@@ -25,60 +25,6 @@ Devices& TheDevices()
     return devices;
 }
 
-#ifdef _WIN32
-std::string Narrow(const wchar_t* text)
-{
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        return {};
-    }
-    std::vector<char> narrow(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), size, nullptr, nullptr);
-    return narrow.data();
-}
-
-bool HasFriendlyName(IMoniker* moniker, const std::string& name)
-{
-    ComPtr<IPropertyBag> properties;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                      properties.ReceiveVoid()))) {
-        return false;
-    }
-    VARIANT friendly;
-    VariantInit(&friendly);
-    const bool matches = SUCCEEDED(properties->Read(L"FriendlyName", &friendly, nullptr)) && friendly.vt == VT_BSTR &&
-                         Narrow(friendly.bstrVal) == name;
-    VariantClear(&friendly);
-    return matches;
-}
-
-// A real card, found among the system's video capture devices by its friendly
-// name. COM is the host's to initialise; without it nothing is found.
-ComPtr<IBaseFilter> FindSystemDevice(const std::string& name)
-{
-    ComPtr<ICreateDevEnum> enumerator;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                enumerator.ReceiveVoid()))) {
-        return {};
-    }
-    ComPtr<IEnumMoniker> monikers;
-    // S_FALSE: the category is empty, and no enumerator is handed out.
-    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
-        return {};
-    }
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
-        ComPtr<IBaseFilter> filter;
-        if (HasFriendlyName(moniker.Get(), name) &&
-            SUCCEEDED(
-                moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()))) {
-            return filter;
-        }
-    }
-    return {};
-}
-#endif
-
 } // namespace
 
 void KCVsCaptureDevices::Register(const std::string& name, IBaseFilter* filter)
@@ -116,7 +62,17 @@ ComPtr<IBaseFilter> KCVsCaptureDevices::Find(const std::string& name)
         }
     }
 #ifdef _WIN32
-    return FindSystemDevice(name);
+    // A real card, found among the system's video capture devices by its
+    // friendly name. COM is the host's to initialise; without it nothing is
+    // found.
+    for (const ComPtr<IMoniker>& device : SystemDevices()) {
+        ComPtr<IBaseFilter> filter;
+        if (HostName(Property(device.Get(), L"FriendlyName")) == name &&
+            SUCCEEDED(device->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()))) {
+            return filter;
+        }
+    }
+    return {};
 #else
     return {};
 #endif
@@ -132,3 +88,54 @@ std::vector<std::string> KCVsCaptureDevices::Registered()
     }
     return names;
 }
+
+#ifdef _WIN32
+std::vector<ComPtr<IMoniker>> KCVsCaptureDevices::SystemDevices()
+{
+    ComPtr<ICreateDevEnum> enumerator;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                enumerator.ReceiveVoid()))) {
+        return {};
+    }
+    ComPtr<IEnumMoniker> monikers;
+    // S_FALSE: the category is empty, and no enumerator is handed out.
+    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
+        return {};
+    }
+    std::vector<ComPtr<IMoniker>> devices;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
+        devices.push_back(std::move(moniker));
+    }
+    return devices;
+}
+
+std::wstring KCVsCaptureDevices::Property(IMoniker* device, const wchar_t* name)
+{
+    ComPtr<IPropertyBag> properties;
+    if (FAILED(device->BindToStorage(nullptr, nullptr, IID_IPropertyBag, properties.ReceiveVoid()))) {
+        return {};
+    }
+    VARIANT value;
+    VariantInit(&value);
+    std::wstring text;
+    if (SUCCEEDED(properties->Read(name, &value, nullptr)) && value.vt == VT_BSTR) {
+        text = value.bstrVal;
+    }
+    VariantClear(&value);
+    return text;
+}
+
+std::string KCVsCaptureDevices::HostName(const std::wstring& friendlyName, bool* whole)
+{
+    BOOL lost = FALSE;
+    const int length = static_cast<int>(friendlyName.size());
+    const int size = WideCharToMultiByte(CP_ACP, 0, friendlyName.data(), length, nullptr, 0, nullptr, &lost);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_ACP, 0, friendlyName.data(), length, narrow.data(), size, nullptr, nullptr);
+    if (whole) {
+        *whole = !lost;
+    }
+    return narrow;
+}
+#endif

@@ -22,4 +22,17 @@ public:
     static ComPtr<IBaseFilter> Find(const std::string& name);
     // The names registered here, in order; not the system's devices.
     static std::vector<std::string> Registered();
+
+#ifdef _WIN32
+    // The system's video capture devices, in the enumerator's order, as Find
+    // walks them; none where COM is not initialised or the category is empty.
+    static std::vector<ComPtr<IMoniker>> SystemDevices();
+    // A text property of a device's registration ("FriendlyName", "CLSID"),
+    // or nothing.
+    static std::wstring Property(IMoniker* device, const wchar_t* name);
+    // A friendly name as Find compares it with an identifying string: in the
+    // ANSI code page; whole, where asked, says whether every character has a
+    // form there.
+    static std::string HostName(const std::wstring& friendlyName, bool* whole = nullptr);
+#endif
 };

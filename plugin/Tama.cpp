@@ -10,5 +10,6 @@
 void Tama::InitTamaDll()
 {
     KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaro, const std::string&>(kTamaroCard.typeCode);
-    KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaroDiligent, const std::string&>(kDavuvuriCard.typeCode);
+    KCVsFactorySource::Instance()->RegisterCreator<KCTamaVideoSourceTamaroDiligent, const std::string&>(
+        kDavuvuriCard.typeCode);
 }

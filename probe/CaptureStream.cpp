@@ -33,8 +33,7 @@ void Check(HRESULT result, const std::string& what)
 ComPtr<IBaseFilter> Add(IGraphBuilder* graph, REFCLSID id, const wchar_t* name)
 {
     ComPtr<IBaseFilter> filter;
-    Check(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                           filter.ReceiveVoid()),
+    Check(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReceiveVoid()),
           "cannot create the platform's sample grabber or null renderer");
     Check(graph->AddFilter(filter.Get(), name), "cannot add the sample grabber or null renderer to the graph");
     return filter;

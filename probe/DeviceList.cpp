@@ -27,40 +27,6 @@ void Probe(ListedDevice& device)
 }
 
 #ifdef _WIN32
-// In the ANSI code page, as the host's lookup narrows a friendly name before
-// it compares it with a source's identifying string; and whether every
-// character of it has a form there.
-std::string Narrow(const std::wstring& text, bool* whole = nullptr)
-{
-    BOOL lost = FALSE;
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, &lost);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
-    if (whole) {
-        *whole = !lost;
-    }
-    return narrow;
-}
-
-// A text property of the device's registration, or nothing.
-std::wstring Property(IMoniker* moniker, const wchar_t* property)
-{
-    ComPtr<IPropertyBag> properties;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                      properties.ReceiveVoid()))) {
-        return {};
-    }
-    VARIANT value;
-    VariantInit(&value);
-    std::wstring text;
-    if (SUCCEEDED(properties->Read(property, &value, nullptr)) && value.vt == VT_BSTR) {
-        text = value.bstrVal;
-    }
-    VariantClear(&value);
-    return text;
-}
-
 // Whether the device is one of TamaroSimCard.dll's, by the class it names.
 bool IsSimulatedClass(const std::wstring& text)
 {
@@ -71,23 +37,12 @@ bool IsSimulatedClass(const std::wstring& text)
 
 void AddSystemDevices(std::vector<ListedDevice>& devices)
 {
-    ComPtr<ICreateDevEnum> enumerator;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                enumerator.ReceiveVoid()))) {
-        return;
-    }
-    ComPtr<IEnumMoniker> monikers;
-    // S_FALSE: the category is empty, and no enumerator is handed out.
-    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
-        return;
-    }
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
+    for (const ComPtr<IMoniker>& moniker : KCVsCaptureDevices::SystemDevices()) {
         ListedDevice device;
-        const std::wstring friendly = Property(moniker.Get(), L"FriendlyName");
+        const std::wstring friendly = KCVsCaptureDevices::Property(moniker.Get(), L"FriendlyName");
         device.name = TraceText::Utf8(friendly);
-        device.hostName = Narrow(friendly, &device.hostNameWhole);
-        device.simulated = IsSimulatedClass(Property(moniker.Get(), L"CLSID"));
+        device.hostName = KCVsCaptureDevices::HostName(friendly, &device.hostNameWhole);
+        device.simulated = IsSimulatedClass(KCVsCaptureDevices::Property(moniker.Get(), L"CLSID"));
         if (device.simulated) {
             SimSettings::FromRegistry(friendly, device.refusedSettings);
         }
@@ -96,8 +51,7 @@ void AddSystemDevices(std::vector<ListedDevice>& devices)
             device.path = TraceText::Utf8(path);
             CoTaskMemFree(path);
         }
-        const HRESULT bound =
-            moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, device.filter.ReceiveVoid());
+        const HRESULT bound = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, device.filter.ReceiveVoid());
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();
             device.problem =
@@ -243,7 +197,7 @@ std::optional<int> SimulatedKind(const std::string& name)
 std::string HostName(const std::string& name)
 {
 #ifdef _WIN32
-    return Narrow(TraceText::Wide(name));
+    return KCVsCaptureDevices::HostName(TraceText::Wide(name));
 #else
     return name;
 #endif

@@ -33,8 +33,8 @@ std::string CardHelp()
     }
     std::string option = "  --card " + words;
     option.resize(27, ' ');
-    return option + "the card, or its type code " + codes + " (default: " + KCTamaCardOf(ProbeOptions{}.typeCode)->word +
-           ")\n";
+    return option + "the card, or its type code " + codes +
+           " (default: " + KCTamaCardOf(ProbeOptions{}.typeCode)->word + ")\n";
 }
 
 [[noreturn]] void Refuse(const std::string& problem) { throw ProbeUsageError(problem); }
@@ -452,8 +452,8 @@ std::string ProbeOptions::Usage()
            "--opt=VALUE; of an option given twice, the last counts.\n"
            "\n"
            "  --plugin PATH            the plug-in library (default: beside the probe, or in\n"
-           "                           the release's host folder beside its tools folder)\n"
-           + CardHelp() +
+           "                           the release's host folder beside its tools folder)\n" +
+           CardHelp() +
            "  --device NAME            the capture device, found by its friendly name as the\n"
            "                           host finds it (default: the simulated card)\n"
            "  --device @N              the N-th device --list-devices lists\n"

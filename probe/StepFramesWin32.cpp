@@ -35,8 +35,7 @@ struct StepFrames::Impl {
 
     // What the card delivers after the step, and a picture of its first
     // frame when one is asked for.
-    void Stream(IBaseFilter* filter, IGraphBuilder* graph, const Promise& promise, bool formatChecked,
-                std::size_t step)
+    void Stream(IBaseFilter* filter, IGraphBuilder* graph, const Promise& promise, bool formatChecked, std::size_t step)
     {
         // A picture alone needs the first frame and no more.
         const double seconds = options.stream;
@@ -97,8 +96,8 @@ struct StepFrames::Impl {
     std::unique_ptr<CaptureStream> stream; // connected in the graph from the first stream on
 };
 
-StepFrames::StepFrames(const ProbeOptions& options, ProbeReport& report,
-                       std::function<std::vector<DriverCall>()> flush, std::function<void(const CardFindings&)> note)
+StepFrames::StepFrames(const ProbeOptions& options, ProbeReport& report, std::function<std::vector<DriverCall>()> flush,
+                       std::function<void(const CardFindings&)> note)
     : impl_(new Impl{options, report, std::move(flush), std::move(note), nullptr})
 {
 }

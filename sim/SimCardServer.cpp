@@ -188,8 +188,8 @@ STDAPI DllRegisterServer()
     }
     const ComForRegistration com;
     ComPtr<IFilterMapper2> mapper;
-    HRESULT result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                      mapper.ReceiveVoid());
+    HRESULT result =
+        CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.ReceiveVoid());
     for (std::size_t i = 0; i < 2 && SUCCEEDED(result); ++i) {
         result = RegisterClass(kDevices[i], path);
         if (SUCCEEDED(result)) {
@@ -208,8 +208,8 @@ STDAPI DllUnregisterServer()
 {
     const ComForRegistration com;
     ComPtr<IFilterMapper2> mapper;
-    HRESULT result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                      mapper.ReceiveVoid());
+    HRESULT result =
+        CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.ReceiveVoid());
     for (const Device& device : kDevices) {
         if (mapper) {
             mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, device.name, device.clsid);

@@ -48,8 +48,7 @@ ComPtr<IBaseFilter> Bind(const std::wstring& name)
     ComPtr<IMoniker> moniker;
     while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
         ComPtr<IPropertyBag> properties;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                          properties.ReceiveVoid()))) {
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, properties.ReceiveVoid()))) {
             continue;
         }
         VARIANT friendly;
@@ -58,8 +57,7 @@ ComPtr<IBaseFilter> Bind(const std::wstring& name)
                            name == friendly.bstrVal;
         VariantClear(&friendly);
         ComPtr<IBaseFilter> filter;
-        if (named && moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                           filter.ReceiveVoid()) == S_OK) {
+        if (named && moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()) == S_OK) {
             return filter;
         }
     }

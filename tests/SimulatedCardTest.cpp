@@ -13,8 +13,7 @@ namespace {
 ComPtr<ICaptureCardControl> ControlOf(SimulatedCard& card)
 {
     ComPtr<ICaptureCardControl> control;
-    EXPECT_EQ(card.Filter()->QueryInterface(IID_ICaptureCardControl, control.ReceiveVoid()),
-              S_OK);
+    EXPECT_EQ(card.Filter()->QueryInterface(IID_ICaptureCardControl, control.ReceiveVoid()), S_OK);
     return control;
 }
 
