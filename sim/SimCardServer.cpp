@@ -4,6 +4,7 @@
 // it reaches a real card.
 #include "ComObject.h"
 #include "KCTamaCardKinds.h"
+#include "RegistryKey.h"
 #include "SimClasses.h"
 #include "SimSettings.h"
 #include "SimulatedCard.h"
@@ -130,19 +131,19 @@ struct ComForRegistration {
 HRESULT RegisterClass(const Device& device, const std::wstring& path)
 {
     const std::wstring key = L"CLSID\\" + GuidText(device.clsid);
-    HKEY server = nullptr;
+    RegistryKey server;
     if (RegCreateKeyExW(HKEY_CLASSES_ROOT, (key + L"\\InprocServer32").c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                        &server, nullptr) != ERROR_SUCCESS) {
+                        server.Receive(), nullptr) != ERROR_SUCCESS) {
         return SELFREG_E_CLASS;
     }
     const std::wstring threading = L"Both";
-    LONG written = RegSetValueExW(server, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+    LONG written = RegSetValueExW(server.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                                   static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
     if (written == ERROR_SUCCESS) {
-        written = RegSetValueExW(server, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(threading.c_str()),
+        written = RegSetValueExW(server.Get(), L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(threading.c_str()),
                                  static_cast<DWORD>((threading.size() + 1) * sizeof(wchar_t)));
     }
-    RegCloseKey(server);
+    server.Reset();
     if (written == ERROR_SUCCESS) {
         written = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, device.name,
                                   static_cast<DWORD>((wcslen(device.name) + 1) * sizeof(wchar_t)));

@@ -2,6 +2,7 @@
 // the simulated card's settings.
 #include "SimSettings.h"
 
+#include "RegistryKey.h"
 #include "TraceText.h"
 
 #include <windows.h>
@@ -128,14 +129,14 @@ void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std
 SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vector<std::string>& problems)
 {
     SimSettings settings;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kRegistryKey) + deviceName).c_str(), 0, KEY_QUERY_VALUE, &key) !=
-        ERROR_SUCCESS) {
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kRegistryKey) + deviceName).c_str(), 0, KEY_QUERY_VALUE,
+                      key.Receive()) != ERROR_SUCCESS) {
         return settings;
     }
     DWORD longestName = 0;
     DWORD largest = 0;
-    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName, &largest,
+    RegQueryInfoKeyW(key.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName, &largest,
                      nullptr, nullptr);
     for (DWORD index = 0;; ++index) {
         std::wstring name(longestName + 1, L'\0');
@@ -143,7 +144,7 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
         DWORD type = REG_NONE;
         std::vector<BYTE> bytes(largest);
         DWORD size = largest;
-        const LONG found = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, bytes.data(), &size);
+        const LONG found = RegEnumValueW(key.Get(), index, name.data(), &nameLength, nullptr, &type, bytes.data(), &size);
         if (found != ERROR_SUCCESS) {
             break;
         }
@@ -162,6 +163,5 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
             refuse(e.what());
         }
     }
-    RegCloseKey(key);
     return settings;
 }

@@ -2,6 +2,10 @@
 
 #include "KCGenRegistry.h"
 
+#ifdef _WIN32
+#include "RegistryKey.h"
+#endif
+
 #include <string>
 
 // Writes what KCGenRegistry reads: the real registry on Windows, the host's
@@ -18,21 +22,19 @@ struct TestRegistry {
     }
     static void DeleteValue(HKEY root, const std::string& key, const std::string& name)
     {
-        HKEY opened = nullptr;
-        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
-            RegDeleteValueA(opened, name.c_str());
-            RegCloseKey(opened);
+        RegistryKey opened;
+        if (RegOpenKeyExA(root, key.c_str(), 0, KEY_SET_VALUE, opened.Receive()) == ERROR_SUCCESS) {
+            RegDeleteValueA(opened.Get(), name.c_str());
         }
     }
     // A value of any type and size, for those the reader must refuse.
     static void Set(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
                     DWORD size)
     {
-        HKEY opened = nullptr;
-        if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) ==
+        RegistryKey opened;
+        if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.Receive(), nullptr) ==
             ERROR_SUCCESS) {
-            RegSetValueExA(opened, name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-            RegCloseKey(opened);
+            RegSetValueExA(opened.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data), size);
         }
     }
     // The same through the UTF-16 interface, which stores a string's bytes
@@ -40,12 +42,11 @@ struct TestRegistry {
     static void SetRaw(HKEY root, const std::string& key, const std::string& name, DWORD type, const void* data,
                        DWORD size)
     {
-        HKEY opened = nullptr;
-        if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) ==
+        RegistryKey opened;
+        if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.Receive(), nullptr) ==
             ERROR_SUCCESS) {
             const std::wstring wide(name.begin(), name.end());
-            RegSetValueExW(opened, wide.c_str(), 0, type, static_cast<const BYTE*>(data), size);
-            RegCloseKey(opened);
+            RegSetValueExW(opened.Get(), wide.c_str(), 0, type, static_cast<const BYTE*>(data), size);
         }
     }
 #else
