@@ -82,7 +82,7 @@ void FuzzDeviceStrings(const std::uint8_t* data, std::size_t size)
         for (int i = 0; i < 3; ++i) {
             FUZZ_CHECK(calls[static_cast<std::size_t>(i)] == names[i] + std::to_string(expected.v[i]) + ")",
                        calls[static_cast<std::size_t>(i)]);
-            FUZZ_CHECK(world.card.params[i] == expected.v[i], text);
+            FUZZ_CHECK(world.card.Param(i) == expected.v[i], text);
         }
 
         // What the card now holds is written in the plain form and reads back the same.

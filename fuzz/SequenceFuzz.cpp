@@ -213,8 +213,8 @@ public:
         case 19: {
             SimulatedCard& card = Card(in);
             static const double rates[] = {29.97, 0.0, -1.0, 1e308, 5e-324, NAN, INFINITY, -INFINITY};
-            card.rate = in.Bit() ? rates[in.Below(8)] : in.Raw<double>();
-            card.params[in.Below(3)] = in.Raw<int>();
+            card.SetRate(in.Bit() ? rates[in.Below(8)] : in.Raw<double>());
+            card.SetParam(in.Below(3), in.Raw<int>());
             break;
         }
         }

@@ -167,17 +167,17 @@ HRESULT SimulatedCard::DecoderPart::put_TVFormat(long format)
     const int index = static_cast<int>(found - std::begin(kTvFormats));
     const SimFormatSettings set = card.settings_;
     const SimFormatSettings taken = card.taken_;
-    const double rate = card.rate;
+    const double rate = card.rate_;
     const HRESULT selected = card.SelectStandard(index);
     if (FAILED(selected)) {
         return selected;
     }
     card.taken_.standardIndex = index;
-    const HRESULT takenUp = card.TakeUp(card.taken_.Format(card.rate));
+    const HRESULT takenUp = card.TakeUp(card.taken_.Format(card.rate_));
     if (FAILED(takenUp)) {
         card.settings_ = set;
         card.taken_ = taken;
-        card.rate = rate;
+        card.rate_ = rate;
         return takenUp;
     }
     return selected;

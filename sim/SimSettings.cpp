@@ -84,13 +84,13 @@ void SimSettings::ReadWithout(const std::string& text)
 
 void SimSettings::ApplyTo(SimulatedCard& card) const
 {
-    card.followsStandard = !rate;
+    card.FollowStandard(!rate);
     if (rate) {
-        card.rate = *rate;
+        card.SetRate(*rate);
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (params[i]) {
-            card.params[i] = *params[i];
+            card.SetParam(i, *params[i]);
         }
     }
     if (status) {

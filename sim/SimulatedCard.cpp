@@ -45,7 +45,7 @@ void SimulatedCard::ScribbleOnRefusal(bool scribble)
 SimFormat SimulatedCard::Format() const
 {
     const Held held(lock_);
-    return applied_ ? *applied_ : SimFormatSettings{}.Format(rate);
+    return applied_ ? *applied_ : SimFormatSettings{}.Format(rate_);
 }
 
 std::vector<SimFormat> SimulatedCard::Choices() const
@@ -119,8 +119,8 @@ HRESULT SimulatedCard::SelectStandard(int index)
     const HRESULT result = Answer(DriverMethod::SetStandard);
     if (SUCCEEDED(result)) {
         settings_.standardIndex = index;
-        if (followsStandard) {
-            rate = SimFormatSettings::StandardRate(index);
+        if (followsStandard_) {
+            rate_ = SimFormatSettings::StandardRate(index);
         }
     }
     return result;
@@ -138,11 +138,47 @@ HRESULT SimulatedCard::Get(DriverMethod method, T* out, const T& value)
     return Answer(method);
 }
 
-HRESULT SimulatedCard::SetParam(DriverMethod method, int index, int value)
+double SimulatedCard::Rate() const
+{
+    const Held held(lock_);
+    return rate_;
+}
+
+void SimulatedCard::SetRate(double rate)
+{
+    const Held held(lock_);
+    rate_ = rate;
+}
+
+int SimulatedCard::Param(std::size_t index) const
+{
+    const Held held(lock_);
+    return params_[index];
+}
+
+void SimulatedCard::SetParam(std::size_t index, int value)
+{
+    const Held held(lock_);
+    params_[index] = value;
+}
+
+void SimulatedCard::FollowStandard(bool follows)
+{
+    const Held held(lock_);
+    followsStandard_ = follows;
+}
+
+bool SimulatedCard::FollowsStandard() const
+{
+    const Held held(lock_);
+    return followsStandard_;
+}
+
+HRESULT SimulatedCard::StoreParam(DriverMethod method, int index, int value)
 {
     const HRESULT result = Answer(method);
     if (SUCCEEDED(result)) {
-        params[index] = value;
+        params_[index] = value;
     }
     return result;
 }
@@ -211,7 +247,7 @@ HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
     const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetRate);
     if (SUCCEEDED(result)) {
-        card.rate = framesPerSecond;
+        card.rate_ = framesPerSecond;
     }
     return result;
 }
@@ -219,7 +255,7 @@ HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
 HRESULT SimulatedCard::ControlPart::GetRate(double* framesPerSecond)
 {
     const Held held(card.lock_);
-    return card.Get(DriverMethod::GetRate, framesPerSecond, card.rate);
+    return card.Get(DriverMethod::GetRate, framesPerSecond, card.rate_);
 }
 
 HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height)
@@ -237,33 +273,33 @@ HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height
 HRESULT SimulatedCard::ControlPart::SetParam1(int value)
 {
     const Held held(card.lock_);
-    return card.SetParam(DriverMethod::SetParam1, 0, value);
+    return card.StoreParam(DriverMethod::SetParam1, 0, value);
 }
 HRESULT SimulatedCard::ControlPart::SetParam2(int value)
 {
     const Held held(card.lock_);
-    return card.SetParam(DriverMethod::SetParam2, 1, value);
+    return card.StoreParam(DriverMethod::SetParam2, 1, value);
 }
 HRESULT SimulatedCard::ControlPart::SetParam3(int value)
 {
     const Held held(card.lock_);
-    return card.SetParam(DriverMethod::SetParam3, 2, value);
+    return card.StoreParam(DriverMethod::SetParam3, 2, value);
 }
 
 HRESULT SimulatedCard::ControlPart::GetParam1(int* value)
 {
     const Held held(card.lock_);
-    return card.Get(DriverMethod::GetParam1, value, card.params[0]);
+    return card.Get(DriverMethod::GetParam1, value, card.params_[0]);
 }
 HRESULT SimulatedCard::ControlPart::GetParam2(int* value)
 {
     const Held held(card.lock_);
-    return card.Get(DriverMethod::GetParam2, value, card.params[1]);
+    return card.Get(DriverMethod::GetParam2, value, card.params_[1]);
 }
 HRESULT SimulatedCard::ControlPart::GetParam3(int* value)
 {
     const Held held(card.lock_);
-    return card.Get(DriverMethod::GetParam3, value, card.params[2]);
+    return card.Get(DriverMethod::GetParam3, value, card.params_[2]);
 }
 
 HRESULT SimulatedCard::ControlPart::SetStandard(int index, int)
@@ -283,7 +319,7 @@ HRESULT SimulatedCard::ControlPart::ApplyFormat(int, int)
     const Held held(card.lock_);
     HRESULT result = card.Answer(DriverMethod::ApplyFormat);
     if (SUCCEEDED(result)) {
-        const HRESULT taken = card.TakeUp(card.settings_.Format(card.rate));
+        const HRESULT taken = card.TakeUp(card.settings_.Format(card.rate_));
         if (FAILED(taken)) {
             return taken;
         }

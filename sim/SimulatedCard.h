@@ -31,8 +31,7 @@
 // The object lives as long as its owner keeps it, whatever its reference
 // count; References() tells what callers still hold. Any thread may call its
 // interfaces at any time, as its registration promises: its state is kept
-// under one lock, which the capture pin shares. Its public members are for
-// the thread that sets the card up, before it is shared.
+// under one lock, which the capture pin shares.
 class SimulatedCard final : private SimFormatSource {
 public:
     SimulatedCard();
@@ -55,12 +54,16 @@ public:
     // null, as some drivers do.
     void ScribbleOnRefusal(bool scribble = true);
 
-    // What the card holds and reports.
-    double rate = 29.97;
-    int params[3] = {0, 0, 0};
+    // What the card holds and reports, under its lock: the rate GetRate
+    // reports and the card runs at, and its three device parameters.
+    double Rate() const;
+    void SetRate(double rate);
+    int Param(std::size_t index) const;
+    void SetParam(std::size_t index, int value);
     // A card that, as a real one, takes up its standard's rate at SetStandard
     // (SimFormat.h); off, it keeps the rate it is given until SetRate.
-    bool followsStandard = false;
+    void FollowStandard(bool follows);
+    bool FollowsStandard() const;
 
     // What it delivers, as the last ApplyFormat took the driver's calls up
     // or a program chose since (SimFormat.h); before either, its starting
@@ -210,10 +213,13 @@ private:
     HRESULT Answer(DriverMethod method) const { return results_[static_cast<std::size_t>(method)]; }
     template <class T>
     HRESULT Get(DriverMethod method, T* out, const T& value);
-    HRESULT SetParam(DriverMethod method, int index, int value);
+    HRESULT StoreParam(DriverMethod method, int index, int value);
     bool Silent(DriverMethod method) const { return silent_[static_cast<std::size_t>(method)]; }
 
     mutable std::recursive_mutex lock_;
+    double rate_ = 29.97;
+    int params_[3] = {0, 0, 0};
+    bool followsStandard_ = false;
     FilterPart filter_{*this};
     ControlPart control_{*this};
     EncoderPart encoder_{*this};

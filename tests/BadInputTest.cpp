@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only standard 2 reports 29.97 whatever the card says.
         BadInput{"StandardOutOfRange",
                  4,
-                 [](SimulatedCard& card) { card.rate = 25.0; },
+                 [](SimulatedCard& card) { card.SetRate(25.0); },
                  [](auto& c) {
                      c.SetVideoSettings(Record(INT_MIN, 0, false));
                      return TraceText::Text(c.GetFrameRate());

@@ -58,7 +58,7 @@ TEST_P(EitherCardTest, DeviceIsOkExactlyWhenTheStatusIsSOk)
 TEST_P(EitherCardTest, FrameRateIsTheCardsUnderStandardOne)
 {
     auto* configuration = Configure();
-    device.card.rate = 25.0;
+    device.card.SetRate(25.0);
     EXPECT_EQ(configuration->GetFrameRate(), 25.0);
     EXPECT_THAT(CardCalls(), ElementsAre("control.GetRate() = 25"));
 
@@ -70,7 +70,7 @@ TEST_P(EitherCardTest, FrameRateIsFixedUnderStandardTwoButTheCardIsStillAsked)
 {
     auto* configuration = Configure();
     configuration->SetVideoSettings(Record(2, 0, false));
-    device.card.rate = 50.0;
+    device.card.SetRate(50.0);
     EXPECT_EQ(configuration->GetFrameRate(), 29.97);
 
     device.card.SetResult(DriverMethod::GetRate, E_FAIL);
@@ -94,7 +94,9 @@ TEST_P(EitherCardTest, DeviceStringIsWrittenFromTheCardsParameters)
                  {{INT_MIN, INT_MIN, INT_MIN}, "-2147483648 -2147483648 -2147483648"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::copy(std::begin(c.values), std::end(c.values), device.card.params);
+        for (std::size_t i = 0; i < 3; ++i) {
+            device.card.SetParam(i, c.values[i]);
+        }
         device.recorder.Clear();
         const KCVsVideoSettings settings = configuration->GetVideoSettings();
         EXPECT_EQ(settings.deviceString, c.text);
@@ -117,7 +119,7 @@ TEST_P(EitherCardTest, DeviceStringIsWrittenFromTheCardsParameters)
 TEST_P(EitherCardTest, SettingsBeforeAnyRecordAreTheDefaultRecordsWithZerosFromASilentCard)
 {
     auto* configuration = Configure();
-    device.card.params[0] = 9;
+    device.card.SetParam(0, 9);
     for (DriverMethod get : {DriverMethod::GetParam1, DriverMethod::GetParam2, DriverMethod::GetParam3}) {
         device.card.Silence(get);
     }
@@ -177,7 +179,7 @@ TEST_P(EitherCardTest, DeviceStringIgnoresTheHostsGlobalLocale)
     auto* configuration = Configure();
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
     configuration->SetDeviceString("1,234 5 6");
-    device.card.params[0] = 1234567;
+    device.card.SetParam(0, 1234567);
     const std::string written = configuration->GetVideoSettings().deviceString;
     std::locale::global(previous);
 

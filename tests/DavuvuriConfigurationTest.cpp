@@ -212,7 +212,7 @@ TEST_P(FrameSizeTest, SizeFollowsTheStandardAndOutput)
 {
     const auto& c = GetParam();
     auto* configuration = Applied(Record(c.standard, c.frameSize, c.compressed));
-    device.card.rate = 29.97;
+    device.card.SetRate(29.97);
     EXPECT_EQ(configuration->ApplyFrameSize(), S_OK);
 
     Calls expected = {std::string("control.SetFrameSize(") + c.setFrameSize + ")"};
@@ -267,7 +267,7 @@ TEST_F(DavuvuriTest, FrameRateStaysFixedUnderStandardTwoAfterDoubling)
 {
     auto* configuration = Configure(4);
     configuration->SetVideoSettings(Record(2, 3, false));
-    EXPECT_EQ(device.card.rate, 59.94);
+    EXPECT_EQ(device.card.Rate(), 59.94);
     EXPECT_EQ(configuration->GetFrameRate(), 29.97);
 }
 
@@ -287,7 +287,7 @@ TEST_P(RateDoublingTest, SendsTwiceAReportedRate)
 {
     const auto& c = GetParam();
     auto* configuration = Applied(Record(1, 3, false));
-    device.card.rate = c.rate;
+    device.card.SetRate(c.rate);
     device.card.SetResult(DriverMethod::GetRate, c.read);
     if (c.silent) {
         device.card.Silence(DriverMethod::GetRate);

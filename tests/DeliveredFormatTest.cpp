@@ -21,7 +21,7 @@ class DeliveredFormatTest : public CardTest, public testing::WithParamInterface<
 TEST_P(DeliveredFormatTest, CardDeliversWhatTheRecordAskedFor)
 {
     const DeliveredCase& c = GetParam();
-    device.card.followsStandard = true;
+    device.card.FollowStandard(true);
     Configure(c.card)->SetVideoSettings(Record(c.standard, c.frameSize, c.compressed));
     const SimFormat format = device.card.Format();
 

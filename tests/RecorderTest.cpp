@@ -46,7 +46,7 @@ TEST(RecorderTest, RecordsEveryCardCallInTheTraceForm)
         auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
         auto encoder = wrapped.Query<ICaptureCardEncoder>(IID_ICaptureCardEncoder);
         wrapped.card.SetResult(DriverMethod::SetGopSize, E_FAIL);
-        wrapped.card.rate = 25;
+        wrapped.card.SetRate(25);
         control->SetSubtype(MEDIASUBTYPE_RGB32);
         control->SetSubtype(MEDIASUBTYPE_MP4S);
         control->SetSubtype(GUID{0x0123ABCD, 0x4567, 0x89EF, {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}});
@@ -115,7 +115,7 @@ TEST(RecorderTest, HoldsOnTheCardJustWhatItsCallersHold)
         // The face can be taken again after its last reference went.
         control = ComPtr<ICaptureCardControl>::Query(standIn.Get(), IID_ICaptureCardControl);
         EXPECT_EQ(control->SetParam1(3), S_OK);
-        EXPECT_EQ(card.params[0], 3);
+        EXPECT_EQ(card.Param(0), 3);
     }
     EXPECT_EQ(recorder.Outstanding(), 0u) << "no caller holds the stand-in";
     EXPECT_EQ(recorder.Alive(), 0u) << "the stand-in went with its last reference";

@@ -240,13 +240,13 @@ TEST(SimFormatTest, PayloadIsAMovingPatternOrMpeg4Filler)
 TEST(SimFormatTest, CardTakesChangesUpAtApplyFormat)
 {
     SimulatedCard card;
-    card.followsStandard = true;
+    card.FollowStandard(true);
     ICaptureCardControl* control = card.Control();
     ICaptureCardEncoder* encoder = card.Encoder();
     EXPECT_EQ(card.Format(), SimFormatSettings{}.Format(29.97));
 
     control->SetStandard(0, 0);
-    EXPECT_EQ(card.rate, 25.0) << "the standard's rate at once, as GetRate reports it";
+    EXPECT_EQ(card.Rate(), 25.0) << "the standard's rate at once, as GetRate reports it";
     control->SetSubtype(kCardMp4s);
     encoder->SetGopSize(10);
     encoder->SetQuality(85);
@@ -278,7 +278,7 @@ TEST(SimFormatTest, CardTakesChangesUpAtApplyFormat)
 TEST(SimFormatTest, CardGivenARateKeepsItWhateverTheStandard)
 {
     SimulatedCard card;
-    card.rate = 12.5;
+    card.SetRate(12.5);
     card.Control()->SetStandard(0, 0);
     card.Control()->ApplyFormat(0, 0);
     EXPECT_EQ(card.Format().rate, 12.5);

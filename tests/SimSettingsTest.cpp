@@ -113,9 +113,9 @@ TEST(SimSettingsTest, ACardGivenSettingsAnswersByThem)
     settings.ReadWithout("encoder");
     SimulatedCard card;
     settings.ApplyTo(card);
-    EXPECT_FALSE(card.followsStandard) << "a card given a rate keeps it";
-    EXPECT_EQ(card.rate, 50.0);
-    EXPECT_EQ(card.params[2], -9);
+    EXPECT_FALSE(card.FollowsStandard()) << "a card given a rate keeps it";
+    EXPECT_EQ(card.Rate(), 50.0);
+    EXPECT_EQ(card.Param(2), -9);
 
     auto control = ComPtr<ICaptureCardControl>::Query(card.Filter(), IID_ICaptureCardControl);
     ASSERT_TRUE(control);
@@ -128,7 +128,7 @@ TEST(SimSettingsTest, ACardGivenSettingsAnswersByThem)
 
     SimulatedCard follower;
     SimSettings{}.ApplyTo(follower);
-    EXPECT_TRUE(follower.followsStandard) << "without a rate, the standard's";
+    EXPECT_TRUE(follower.FollowsStandard()) << "without a rate, the standard's";
 }
 
 } // namespace

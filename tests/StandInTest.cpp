@@ -55,8 +55,10 @@ Outcome Drive(const StandInCase& c, bool throughStandIn)
                            std::to_string(configuration->GetMicrosPerFrame()) + " us, \"" + back.deviceString + "\"";
     }
     KCVsCaptureDevices::Unregister(name);
-    std::copy(std::begin(card.params), std::end(card.params), outcome.params);
-    outcome.rate = card.rate;
+    for (std::size_t i = 0; i < 3; ++i) {
+        outcome.params[i] = card.Param(i);
+    }
+    outcome.rate = card.Rate();
     outcome.format = card.Format();
     outcome.references = card.References();
     return outcome;
@@ -79,7 +81,7 @@ TEST_P(StandInTest, IsInvisibleToThePlugIn)
 INSTANTIATE_TEST_SUITE_P(
     Cards, StandInTest,
     testing::Values(StandInCase{"CompressedUnderStandardTwo", 4, Record(2, 0, true, "5 -3 120"), [](SimulatedCard&) {}},
-                    StandInCase{"DoubledRate", 3, Record(1, 3, false), [](SimulatedCard& card) { card.rate = 25; }},
+                    StandInCase{"DoubledRate", 3, Record(1, 3, false), [](SimulatedCard& card) { card.SetRate(25); }},
                     StandInCase{"FailedGopSizeAndSilentParameter", 4, Record(1, 0, true, "1 2 3"),
                                 [](SimulatedCard& card) {
                                     card.SetResult(DriverMethod::SetGopSize, E_FAIL);
