@@ -66,10 +66,7 @@ void Write(const PinFormats& found, const std::string& prefix, std::ostream& out
 void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
 {
     const HostCom com;
-#ifndef _WIN32
-    SimulatedDevice tamaro(kTamaroCard.typeCode, options.sim);
-    SimulatedDevice davuvuri(kDavuvuriCard.typeCode, options.sim);
-#endif
+    const SimulatedSystem system(options.sim);
     const std::vector<ListedDevice> devices = ListDevices();
     std::vector<std::string> notes;
     for (const ListedDevice& device : devices) {

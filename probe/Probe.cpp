@@ -57,28 +57,30 @@ private:
     ComPtr<IBaseFilter> before_;
 };
 
-// The stand-in registry lives as long as the process; a run leaves it as it
-// found it. The Windows build refuses --registry: the registry is the
-// system's.
+#ifdef _WIN32
+// The Windows build refuses --registry: the registry is the system's.
+struct RegistryValues {
+    explicit RegistryValues(const ProbeOptions&) {}
+};
+#else
+// The --registry values, in the host's stand-in registry for the run. It
+// lives as long as the process; a run leaves it as it found it.
 struct RegistryValues {
     explicit RegistryValues(const ProbeOptions& options) : values(options.registry)
     {
-#ifndef _WIN32
         for (const auto& [name, value] : values) {
             KCGenRegistry::SetDWORD(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name, value);
         }
-#endif
     }
     ~RegistryValues()
     {
-#ifndef _WIN32
         for (const auto& [name, value] : values) {
             KCGenRegistry::DeleteValue(HKEY_LOCAL_MACHINE, KCTamaEncoderRegistry::Key(), name);
         }
-#endif
     }
     const std::vector<std::pair<std::string, DWORD>>& values;
 };
+#endif
 
 // What the plug-in reads from the registry is kept for the run, and shown
 // where it reads it.
@@ -106,16 +108,13 @@ public:
         const bool picking = options_.deviceIndex || options_.devicePath;
         const bool named = picking || options_.device;
         std::optional<SimulatedDevice> simulated;
-        std::optional<SimulatedDevice> other;
+        std::optional<SimulatedSystem> system;
         if (!named) {
             simulated.emplace(typeCode_, options_.sim);
         }
-#ifndef _WIN32
         if (picking) {
-            simulated.emplace(kTamaroCard.typeCode, options_.sim);
-            other.emplace(kDavuvuriCard.typeCode, options_.sim);
+            system.emplace(options_.sim);
         }
-#endif
         const RegistryValues registry(options_);
         const KeptReads keptReads;
         const HostCom com;

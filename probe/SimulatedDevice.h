@@ -26,3 +26,22 @@ struct SimulatedDevice {
     SimulatedCard card;
     std::string name;
 };
+
+#ifdef _WIN32
+// The system's devices are its own, listed and picked from through the
+// system device enumerator.
+struct SimulatedSystem {
+    explicit SimulatedSystem(const SimSettings&) {}
+};
+#else
+// Without a system device enumerator, the two simulated cards are the devices
+// a listing shows and a run picks from, answering as the settings say.
+struct SimulatedSystem {
+    explicit SimulatedSystem(const SimSettings& settings)
+        : tamaro(kTamaroCard.typeCode, settings), davuvuri(kDavuvuriCard.typeCode, settings)
+    {
+    }
+    SimulatedDevice tamaro;
+    SimulatedDevice davuvuri;
+};
+#endif
