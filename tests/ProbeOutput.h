@@ -4,6 +4,10 @@
 
 #include "Probe.h"
 
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,4 +67,13 @@ inline Output Probe(const Lines& arguments)
     std::ostringstream err;
     const int status = RunProbe(arguments, out, err);
     return {status, out.str(), err.str()};
+}
+
+// The probe's whole output for one compressed record, which the probe as a
+// program must print too (ProbeGolden.txt.in).
+inline std::string Golden()
+{
+    std::ifstream in(TAMA_PROBE_GOLDEN, std::ios::binary);
+    EXPECT_TRUE(in) << TAMA_PROBE_GOLDEN;
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }

@@ -1,0 +1,139 @@
+// tamaro-probe in the native build: the host's stand-in registry and device
+// lookup, the two simulated cards as the devices to pick from, and what only
+// the Windows build can do refused.
+#include "DeliveredFormats.h"
+#include "DriverSlots.h"
+#include "KCTamaEncoderRegistry.h"
+#include "KCVsCaptureDevices.h"
+#include "ProbeOutput.h"
+#include "SimulatedCard.h"
+#include "TamaBuild.h"
+#include "TestRegistry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+namespace {
+
+const std::string kKey = KCTamaEncoderRegistry::Key();
+
+TEST(ProbeTest, WritesTheHostsRegistryForTheRun)
+{
+    const Output run = Probe({"--compressed", "--registry", "GopSize=25", "--registry", "VideoQuality=4294967295"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetGopSize(25)"));
+    EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetQuality(4294967295)"));
+    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul) << "left as it was found";
+}
+
+// A host's own device of that name: the probe puts the recorder's stand-in
+// in its place for the run, and leaves the lookup as it found it.
+TEST(ProbeTest, TracesARegisteredDeviceAndLeavesItRegistered)
+{
+    const std::string name = "Tamaro Card 1";
+    SimulatedCard card;
+    KCVsCaptureDevices::Register(name, card.Filter());
+    const Output run = Probe({"--device", name, "--trace", "--compressed"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(LinesOf(run.out), Contains("encoder.SetEncoding(1)"));
+    EXPECT_EQ(KCVsCaptureDevices::Find(name).Get(), card.Filter()) << "registered as it was";
+    EXPECT_EQ(card.References(), 1u) << "the lookup's, and nothing the plug-in or the stand-in took";
+    KCVsCaptureDevices::Unregister(name);
+    EXPECT_EQ(card.References(), 0u);
+}
+
+// Every exit status 3 names its causes, and a name that finds nothing says
+// what there is.
+TEST(ProbeTest, ExplainsEachFailure)
+{
+    const Output rate = Probe({"--sim-silent", "GetRate"});
+    EXPECT_EQ(rate.status, 3);
+    EXPECT_THAT(rate.err, HasSubstr("note: the card reports -1 frames per second, a rate no card can run at\n"));
+    const Output status = Probe({"--sim-status", "S_FALSE", "--sim-fail", "GetParam2=0x80040200"});
+    EXPECT_EQ(status.status, 3);
+    EXPECT_EQ(status.err, "note: IsDeviceOk is false: control.GetStatus() answered 0x00000001 S_FALSE, not S_OK\n"
+                          "note: control.GetParam2() failed: 0x80040200\n");
+    EXPECT_EQ(LinesOf(status.out).back(),
+              "result: the card reported 2 failures: IsDeviceOk is false: control.GetStatus() answered 0x00000001 "
+              "S_FALSE, not S_OK; control.GetParam2() failed: 0x80040200");
+
+    const std::string name = "Tamaro Card 1";
+    SimulatedCard card;
+    KCVsCaptureDevices::Register(name, card.Filter());
+    const Output lookup = Probe({"--device", "tamaro card 1"});
+    EXPECT_EQ(lookup.status, 1);
+    EXPECT_THAT(lookup.err,
+                HasSubstr("no capture device is named \"tamaro card 1\"; the devices are \"Tamaro Card 1\"; "
+                          "the closest is \"Tamaro Card 1\""));
+    const Output far = Probe({"--device", "Webcam"});
+    EXPECT_THAT(far.err, HasSubstr("the devices are \"Tamaro Card 1\"\n")) << "none is close";
+
+    // The card the device's interfaces make it, and a --card that does not fit.
+    card.Withhold(DriverInterface::Encoder);
+    const Output found = Probe({"--device", name});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_THAT(LinesOf(found.out), Contains("# The device offers ICaptureCardControl but not ICaptureCardEncoder: a "
+                                             "Tamaro card (type code 3)"));
+    EXPECT_THAT(found.out, HasSubstr("# Creating a Tamaro source (type code 3) for \"Tamaro Card 1\""));
+    const Output misfit = Probe({"--device", name, "--card", "davuvuri"});
+    EXPECT_THAT(misfit.err, HasSubstr("note: --card 4 (Tamaro Davuvuri) does not fit the device, which offers "
+                                      "ICaptureCardControl but not ICaptureCardEncoder: a Tamaro card (type code 3)"));
+    KCVsCaptureDevices::Unregister(name);
+}
+
+TEST(ProbeTest, ListsTheSimulatedCardsAndTheCardsTheyFit)
+{
+    const Output run = Probe({"--list-devices"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "# Video capture devices\n"
+                       "@0 name=\"Simulated Tamaro\" path=\"in-process:Simulated Tamaro\" control=yes encoder=no "
+                       "card=\"3 Tamaro\"\n"
+                       "@1 name=\"Simulated Tamaro Davuvuri\" path=\"in-process:Simulated Tamaro Davuvuri\" "
+                       "control=yes encoder=yes card=\"4 Tamaro Davuvuri\"\n");
+}
+
+TEST(ProbeTest, PicksADeviceByItsPlaceOrItsPath)
+{
+    for (const Lines& pick :
+         {Lines{"--device", "@1"}, Lines{"--device-path", "in-process:Simulated Tamaro Davuvuri"}}) {
+        Lines arguments = pick;
+        arguments.insert(arguments.end(),
+                         {"--trace", "--compressed", "--standard", "2", "--device-string", "5 -3 120"});
+        const Output run = Probe(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.Section("Adding"), IsEmpty());
+        EXPECT_THAT(run.out, HasSubstr("# The device is @1 name=\"Simulated Tamaro Davuvuri\""));
+        EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetGopSize(10)"));
+    }
+    const Output tamaro = Probe({"--device", "@0", "--card", "tamaro", "--trace"});
+    EXPECT_THAT(tamaro.out, HasSubstr("# The device is @0 name=\"Simulated Tamaro\""));
+    EXPECT_THAT(tamaro.Section("Getting"), testing::ElementsAre("filter.QueryInterface(ICaptureCardControl)"));
+}
+
+TEST(ProbeTest, WhatThePinDeliversNeedsTheWindowsBuild)
+{
+    for (const Lines& arguments : {Lines{"--stream", "1"}, Lines{"--list-formats"}, Lines{"--snapshot", "a.png"}}) {
+        const Output run = Probe(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, HasSubstr(arguments[0] + " asks the card's capture pin, in a DirectShow filter graph, "
+                                                      "which the Windows build has"));
+    }
+}
+
+TEST(ProbeTest, NativeBuildsCarryNoVersionResource)
+{
+    const Output run = Probe({"--version"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const Lines lines = LinesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_THAT(lines[1], testing::EndsWith(": no version resource (Windows builds carry one)"));
+}
+
+} // namespace
