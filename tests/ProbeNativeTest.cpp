@@ -49,44 +49,88 @@ TEST(ProbeTest, TracesARegisteredDeviceAndLeavesItRegistered)
     EXPECT_EQ(card.References(), 0u);
 }
 
-// Every exit status 3 names its causes, and a name that finds nothing says
-// what there is.
-TEST(ProbeTest, ExplainsEachFailure)
-{
-    const Output rate = Probe({"--sim-silent", "GetRate"});
-    EXPECT_EQ(rate.status, 3);
-    EXPECT_THAT(rate.err, HasSubstr("note: the card reports -1 frames per second, a rate no card can run at\n"));
-    const Output status = Probe({"--sim-status", "S_FALSE", "--sim-fail", "GetParam2=0x80040200"});
-    EXPECT_EQ(status.status, 3);
-    EXPECT_EQ(status.err, "note: IsDeviceOk is false: control.GetStatus() answered 0x00000001 S_FALSE, not S_OK\n"
-                          "note: control.GetParam2() failed: 0x80040200\n");
-    EXPECT_EQ(LinesOf(status.out).back(),
-              "result: the card reported 2 failures: IsDeviceOk is false: control.GetStatus() answered 0x00000001 "
-              "S_FALSE, not S_OK; control.GetParam2() failed: 0x80040200");
+// Every failure names its causes, on standard error, one line each, and a
+// name that finds nothing says what there is: a run per row, over the
+// in-process card the options describe, or a host's own device
+// "Tamaro Card 1", which here has the Tamaro card's interfaces alone.
+struct FailureCase {
+    const char* name;
+    Lines arguments;
+    int status;
+    std::string err;     // all of standard error
+    Lines out = {};      // lines standard output holds, among others
+    bool tamaro = false; // the host's device offers no encoder
+};
 
-    const std::string name = "Tamaro Card 1";
+class ProbeFailureTest : public testing::TestWithParam<FailureCase> {
+protected:
+    static constexpr const char* kDevice = "Tamaro Card 1";
+
+    void SetUp() override
+    {
+        if (GetParam().tamaro) {
+            card.Withhold(DriverInterface::Encoder);
+        }
+        KCVsCaptureDevices::Register(kDevice, card.Filter());
+    }
+    void TearDown() override { KCVsCaptureDevices::Unregister(kDevice); }
+
     SimulatedCard card;
-    KCVsCaptureDevices::Register(name, card.Filter());
-    const Output lookup = Probe({"--device", "tamaro card 1"});
-    EXPECT_EQ(lookup.status, 1);
-    EXPECT_THAT(lookup.err,
-                HasSubstr("no capture device is named \"tamaro card 1\"; the devices are \"Tamaro Card 1\"; "
-                          "the closest is \"Tamaro Card 1\""));
-    const Output far = Probe({"--device", "Webcam"});
-    EXPECT_THAT(far.err, HasSubstr("the devices are \"Tamaro Card 1\"\n")) << "none is close";
+};
 
-    // The card the device's interfaces make it, and a --card that does not fit.
-    card.Withhold(DriverInterface::Encoder);
-    const Output found = Probe({"--device", name});
-    EXPECT_EQ(found.status, 0) << found.err;
-    EXPECT_THAT(LinesOf(found.out), Contains("# The device offers ICaptureCardControl but not ICaptureCardEncoder: a "
-                                             "Tamaro card (type code 3)"));
-    EXPECT_THAT(found.out, HasSubstr("# Creating a Tamaro source (type code 3) for \"Tamaro Card 1\""));
-    const Output misfit = Probe({"--device", name, "--card", "davuvuri"});
-    EXPECT_THAT(misfit.err, HasSubstr("note: --card 4 (Tamaro Davuvuri) does not fit the device, which offers "
-                                      "ICaptureCardControl but not ICaptureCardEncoder: a Tamaro card (type code 3)"));
-    KCVsCaptureDevices::Unregister(name);
+TEST_P(ProbeFailureTest, ExplainsEachFailure)
+{
+    const FailureCase& c = GetParam();
+    const Output run = Probe(c.arguments);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err, c.err);
+    for (const std::string& line : c.out) {
+        EXPECT_THAT(LinesOf(run.out), Contains(line)) << run.out;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProbeFailureTest,
+    testing::Values(
+        FailureCase{"NoRate",
+                    {"--sim-silent", "GetRate"},
+                    3,
+                    "note: the card reports -1 frames per second, a rate no card can run at\n",
+                    {"result: the card reported 1 failure: the card reports -1 frames per second, a rate no card can "
+                     "run at"}},
+        FailureCase{"StatusAndFailedCall",
+                    {"--sim-status", "S_FALSE", "--sim-fail", "GetParam2=0x80040200"},
+                    3,
+                    "note: IsDeviceOk is false: control.GetStatus() answered 0x00000001 S_FALSE, not S_OK\n"
+                    "note: control.GetParam2() failed: 0x80040200\n",
+                    {"result: the card reported 2 failures: IsDeviceOk is false: control.GetStatus() answered "
+                     "0x00000001 S_FALSE, not S_OK; control.GetParam2() failed: 0x80040200"}},
+        FailureCase{"ANameInAnotherCase",
+                    {"--device", "tamaro card 1"},
+                    1,
+                    "tamaro-probe: no capture device is named \"tamaro card 1\"; the devices are \"Tamaro Card 1\"; "
+                    "the closest is \"Tamaro Card 1\"\n"},
+        FailureCase{"ANameNothingIsClose",
+                    {"--device", "Webcam"},
+                    1,
+                    "tamaro-probe: no capture device is named \"Webcam\"; the devices are \"Tamaro Card 1\"\n"},
+        FailureCase{"TheCardTheInterfacesMakeIt",
+                    {"--device", "Tamaro Card 1"},
+                    0,
+                    "",
+                    {"# The device offers ICaptureCardControl but not ICaptureCardEncoder: a Tamaro card (type code 3)",
+                     "# Creating a Tamaro source (type code 3) for \"Tamaro Card 1\""},
+                    true},
+        FailureCase{
+            "ACardThatDoesNotFit",
+            {"--device", "Tamaro Card 1", "--card", "davuvuri"},
+            3,
+            "note: --card 4 (Tamaro Davuvuri) does not fit the device, which offers ICaptureCardControl but not "
+            "ICaptureCardEncoder: a Tamaro card (type code 3)\n"
+            "note: filter.QueryInterface(ICaptureCardEncoder) failed: 0x80004002 E_NOINTERFACE\n",
+            {},
+            true}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(ProbeTest, ListsTheSimulatedCardsAndTheCardsTheyFit)
 {
