@@ -15,6 +15,10 @@
 // or a program's, reaches it through Change: refused while the graph is not
 // stopped, and with a connection made again with the new type when the
 // downstream pin accepts it.
+//
+// SimOutputPin.cpp holds the pin and its connection, SimPinStates.cpp its
+// part in the filter's state changes, and SimPinControls.cpp the
+// capture-device interfaces programs ask it for.
 #pragma once
 
 #include "ComPtr.h"
