@@ -2,6 +2,7 @@
 // they read it.
 #pragma once
 
+#include "KCTamaEncoderRegistry.h"
 #include "Probe.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include <vector>
 
 using Lines = std::vector<std::string>;
+
+// The encoder's registry key, where the tests set the values it reads.
+inline const std::string kKey = KCTamaEncoderRegistry::Key();
 
 // The text's lines, and those of them that begin with the prefix.
 inline Lines LinesOf(const std::string& text)

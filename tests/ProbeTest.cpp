@@ -26,12 +26,9 @@
 
 using testing::Contains;
 using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Not;
 
 namespace {
-
-const std::string kKey = KCTamaEncoderRegistry::Key();
 
 TEST(ProbeTest, PrintsTheWholeRunOfACompressedRecord)
 {

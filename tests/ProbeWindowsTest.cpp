@@ -24,12 +24,8 @@
 
 using testing::Contains;
 using testing::HasSubstr;
-using testing::IsEmpty;
-using testing::Not;
 
 namespace {
-
-const std::string kKey = KCTamaEncoderRegistry::Key();
 
 TEST(ProbeTest, RefusesToWriteTheRealRegistry)
 {
