@@ -90,9 +90,10 @@ std::wstring Text(const std::vector<BYTE>& bytes)
     return text.substr(0, text.find(L'\0'));
 }
 
-// Takes one value up, or says why not; of a list, each word it cannot take.
-void TakeUp(SimSettings& settings, const Setting& setting, DWORD type, const std::vector<BYTE>& bytes,
-            const std::function<void(const std::string&)>& refuse)
+// Reads one registry value into the settings, or says why not; of a list,
+// each word it cannot read.
+void ReadValue(SimSettings& settings, const Setting& setting, DWORD type, const std::vector<BYTE>& bytes,
+               const std::function<void(const std::string&)>& refuse)
 {
     if (type == REG_DWORD && setting.take && bytes.size() == sizeof(DWORD)) {
         DWORD value = 0;
@@ -144,7 +145,8 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
         DWORD type = REG_NONE;
         std::vector<BYTE> bytes(largest);
         DWORD size = largest;
-        const LONG found = RegEnumValueW(key.Get(), index, name.data(), &nameLength, nullptr, &type, bytes.data(), &size);
+        const LONG found =
+            RegEnumValueW(key.Get(), index, name.data(), &nameLength, nullptr, &type, bytes.data(), &size);
         if (found != ERROR_SUCCESS) {
             break;
         }
@@ -158,7 +160,7 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
             if (!setting) {
                 throw TraceTextError("not a setting of the simulated card; " + SettingNames());
             }
-            TakeUp(settings, *setting, type, bytes, refuse);
+            ReadValue(settings, *setting, type, bytes, refuse);
         } catch (const TraceTextError& e) {
             refuse(e.what());
         }
