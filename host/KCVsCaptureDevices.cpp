@@ -5,6 +5,8 @@
 #include <utility>
 
 #ifdef _WIN32
+#include "WideText.h"
+
 #include <dshow.h>
 #endif
 
@@ -128,14 +130,6 @@ std::wstring KCVsCaptureDevices::Property(IMoniker* device, const wchar_t* name)
 
 std::string KCVsCaptureDevices::HostName(const std::wstring& friendlyName, bool* whole)
 {
-    BOOL lost = FALSE;
-    const int length = static_cast<int>(friendlyName.size());
-    const int size = WideCharToMultiByte(CP_ACP, 0, friendlyName.data(), length, nullptr, 0, nullptr, &lost);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_ACP, 0, friendlyName.data(), length, narrow.data(), size, nullptr, nullptr);
-    if (whole) {
-        *whole = !lost;
-    }
-    return narrow;
+    return NarrowText(friendlyName, CP_ACP, whole);
 }
 #endif

@@ -3,22 +3,7 @@
 #include "KCVsCaptureDevices.h"
 
 #ifdef _WIN32
-#include <vector>
-
-namespace {
-
-std::wstring Wide(const std::string& text)
-{
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (size <= 0) {
-        return {};
-    }
-    std::vector<wchar_t> wide(static_cast<std::size_t>(size));
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), size);
-    return wide.data();
-}
-
-} // namespace
+#include "WideText.h"
 #endif
 
 KCVsSourceCaptureSource::KCVsSourceCaptureSource(const std::string& identifier) : identifier(identifier) {}
@@ -63,7 +48,7 @@ IBaseFilter* KCVsSourceCaptureSource::AddSourceFilter([[maybe_unused]] IGraphBui
     ComPtr<IBaseFilter> found = KCVsCaptureDevices::Find(identifier);
 #ifdef _WIN32
     // A filter that cannot join the graph captures nothing: the source keeps none.
-    if (found && graph && FAILED(graph->AddFilter(found.Get(), Wide(identifier).c_str()))) {
+    if (found && graph && FAILED(graph->AddFilter(found.Get(), WideText(identifier.c_str(), CP_ACP).c_str()))) {
         found.Reset();
     }
 #endif

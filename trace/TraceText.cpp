@@ -2,6 +2,10 @@
 
 #include "CardIdentifiers.h"
 
+#ifdef _WIN32
+#include "WideText.h"
+#endif
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -239,23 +243,9 @@ std::string TraceText::OneLine(std::string_view text)
 }
 
 #ifdef _WIN32
-std::string TraceText::Utf8(std::wstring_view text)
-{
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
+std::string TraceText::Utf8(std::wstring_view text) { return NarrowText(text, CP_UTF8); }
 
-std::wstring TraceText::Wide(std::string_view text)
-{
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
-    return wide;
-}
+std::wstring TraceText::Wide(std::string_view text) { return WideText(text, CP_UTF8); }
 #endif
 
 bool TraceText::SameName(std::string_view a, std::string_view b)
