@@ -34,3 +34,21 @@ struct MediaTypeDeleter {
 };
 // One such type, deleted when its holder goes.
 using OwnedMediaType = std::unique_ptr<AM_MEDIA_TYPE, MediaTypeDeleter>;
+
+// A media type whose memory is its holder's, filled in place by a call
+// (ConnectionMediaType) or made and handed over, freed when the holder goes.
+class ScopedMediaType {
+public:
+    ScopedMediaType() = default;
+    explicit ScopedMediaType(const AM_MEDIA_TYPE& owned) : type_(owned) {}
+    ~ScopedMediaType() { FreeMediaType(type_); }
+    ScopedMediaType(const ScopedMediaType&) = delete;
+    ScopedMediaType& operator=(const ScopedMediaType&) = delete;
+
+    AM_MEDIA_TYPE* Get() { return &type_; }
+    const AM_MEDIA_TYPE& operator*() const { return type_; }
+    const AM_MEDIA_TYPE* operator->() const { return &type_; }
+
+private:
+    AM_MEDIA_TYPE type_{};
+};

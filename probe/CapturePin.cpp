@@ -1,5 +1,6 @@
 #include "CapturePin.h"
 
+#include "MediaType.h"
 #include "StreamReport.h"
 #include "TraceText.h"
 
@@ -78,8 +79,10 @@ PinFormats FormatsOf(IPin* pin)
     }
     std::vector<BYTE> caps(static_cast<std::size_t>(size));
     for (int i = 0; i < count; ++i) {
-        AM_MEDIA_TYPE* type = nullptr;
-        if (config->GetStreamCaps(i, &type, caps.data()) != S_OK || !type) {
+        AM_MEDIA_TYPE* given = nullptr;
+        const HRESULT capability = config->GetStreamCaps(i, &given, caps.data());
+        const OwnedMediaType type(given);
+        if (capability != S_OK || !type) {
             continue;
         }
         if (type->formattype == FORMAT_VideoInfo) {
@@ -96,30 +99,27 @@ PinFormats FormatsOf(IPin* pin)
             range.rate = FormatOf(*type).value_or(VideoFormat{}).rate;
             found.formats.push_back(range);
         }
-        FreeMediaType(*type);
-        CoTaskMemFree(type);
     }
     return found;
 }
 
 std::optional<CurrentFormat> CurrentFormatOf(IPin* pin)
 {
-    AM_MEDIA_TYPE connected{};
-    if (SUCCEEDED(pin->ConnectionMediaType(&connected))) {
-        const std::optional<VideoFormat> format = FormatOf(connected);
-        FreeMediaType(connected);
+    ScopedMediaType connected;
+    if (SUCCEEDED(pin->ConnectionMediaType(connected.Get()))) {
+        const std::optional<VideoFormat> format = FormatOf(*connected);
         if (format) {
             return CurrentFormat{*format, "the connection"};
         }
     }
     const auto config = ComPtr<IAMStreamConfig>::Query(pin, IID_IAMStreamConfig);
-    AM_MEDIA_TYPE* type = nullptr;
-    if (!config || FAILED(config->GetFormat(&type)) || !type) {
+    AM_MEDIA_TYPE* given = nullptr;
+    const HRESULT got = config ? config->GetFormat(&given) : E_NOINTERFACE;
+    const OwnedMediaType type(given);
+    if (FAILED(got) || !type) {
         return std::nullopt;
     }
     const std::optional<VideoFormat> format = FormatOf(*type);
-    FreeMediaType(*type);
-    CoTaskMemFree(type);
     if (!format) {
         return std::nullopt;
     }

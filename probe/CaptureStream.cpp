@@ -3,6 +3,7 @@
 #include "CapturePin.h"
 #include "ComObject.h"
 #include "Interrupt.h"
+#include "MediaType.h"
 #include "ProbeError.h"
 #include "TraceText.h"
 
@@ -190,10 +191,9 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
     }
 
     StreamReport report;
-    AM_MEDIA_TYPE type{};
-    if (SUCCEEDED(capture_->ConnectionMediaType(&type))) {
-        report.format = FormatOf(type).value_or(VideoFormat{type.subtype});
-        FreeMediaType(type);
+    ScopedMediaType type;
+    if (SUCCEEDED(capture_->ConnectionMediaType(type.Get()))) {
+        report.format = FormatOf(*type).value_or(VideoFormat{type->subtype});
     }
     {
         const std::lock_guard<std::mutex> held(counter_->lock);

@@ -143,12 +143,11 @@ HRESULT SimOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type)
 // VFW_E_TYPE_NOT_ACCEPTED where the receiver refuses the type.
 HRESULT SimOutputPin::ConnectWith(IPin* receiver, const SimFormat& format)
 {
-    AM_MEDIA_TYPE type = MediaTypeOf(format);
-    if (!type.pbFormat) {
+    ScopedMediaType type(MediaTypeOf(format));
+    if (!type->pbFormat) {
         return E_OUTOFMEMORY;
     }
-    const HRESULT received = receiver->ReceiveConnection(this, &type);
-    FreeMediaType(type);
+    const HRESULT received = receiver->ReceiveConnection(this, type.Get());
     if (FAILED(received)) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }

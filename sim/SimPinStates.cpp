@@ -25,9 +25,8 @@ HRESULT SimOutputPin::Change(const SimFormat& format)
     if (state_ != State_Stopped) {
         return VFW_E_NOT_STOPPED;
     }
-    AM_MEDIA_TYPE type = MediaTypeOf(carried);
-    const HRESULT accepted = type.pbFormat ? peer_->QueryAccept(&type) : E_OUTOFMEMORY;
-    FreeMediaType(type);
+    ScopedMediaType type(MediaTypeOf(carried));
+    const HRESULT accepted = type->pbFormat ? peer_->QueryAccept(type.Get()) : E_OUTOFMEMORY;
     if (accepted != S_OK) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
