@@ -79,9 +79,8 @@ void FuzzDeviceStrings(const std::uint8_t* data, std::size_t size)
         const Values expected = Read(text);
         FUZZ_CHECK(calls.size() == 3, text);
         const char* names[3] = {"control.SetParam1(", "control.SetParam2(", "control.SetParam3("};
-        for (int i = 0; i < 3; ++i) {
-            FUZZ_CHECK(calls[static_cast<std::size_t>(i)] == names[i] + std::to_string(expected.v[i]) + ")",
-                       calls[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < 3; ++i) {
+            FUZZ_CHECK(calls[i] == names[i] + std::to_string(expected.v[i]) + ")", calls[i]);
             FUZZ_CHECK(world.card.Param(i) == expected.v[i], text);
         }
 

@@ -9,8 +9,9 @@ seconds=${1:-60}
 . scripts/packages.sh
 tama_install_native
 tama_install clang-14 libclang-rt-14-dev llvm-14
+# The build's output goes to standard error, where a failed build says why.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+cmake --build --preset fuzz | sed -u '/^ninja: no work to do/d' >&2
 for target in device_strings sequences arguments; do
     run=build/fuzz/runs/$target
     rm -rf "$run"
