@@ -5,40 +5,12 @@
 #include <chrono>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <csignal>
-#endif
-
 namespace {
 
 // Lock-free, as a signal handler may set it.
 std::atomic<bool> interrupted{false};
 
-#ifdef _WIN32
-BOOL WINAPI OnControl(DWORD event)
-{
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        interrupted = true;
-        return TRUE;
-    }
-    return FALSE;
-}
-#else
-extern "C" void OnSignal(int) { interrupted = true; }
-#endif
-
 } // namespace
-
-void CatchInterrupts()
-{
-#ifdef _WIN32
-    SetConsoleCtrlHandler(OnControl, TRUE);
-#else
-    std::signal(SIGINT, OnSignal);
-#endif
-}
 
 bool Interrupted() { return interrupted; }
 

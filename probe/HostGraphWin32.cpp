@@ -2,7 +2,6 @@
 
 #include "ProbeError.h"
 
-#ifdef _WIN32
 #include <dshow.h>
 
 HostCom::HostCom() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
@@ -27,14 +26,3 @@ HostGraph HostGraph::New()
 IGraphBuilder* HostGraph::Get() const { return graph_.Get(); }
 
 void HostGraph::Reset() { graph_.Reset(); }
-#else
-HostCom::HostCom() = default;
-
-HostCom::~HostCom() = default;
-
-HostGraph HostGraph::New() { return {}; }
-
-IGraphBuilder* HostGraph::Get() const { return nullptr; }
-
-void HostGraph::Reset() {}
-#endif
