@@ -183,9 +183,10 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
     control->Stop();
     std::vector<Counter::Sample> samples = counter_->Take();
     if (!samples.empty() && samples.front().start >= 0) {
-        // The first frame alone where no time is asked for.
-        const REFERENCE_TIME end = samples.front().start + std::max<REFERENCE_TIME>(time, 1);
-        samples.erase(std::find_if(samples.begin(), samples.end(),
+        // The frames after the first that start at its time's end or later,
+        // which AwaitTime waited for; with no time asked for, all of them.
+        const REFERENCE_TIME end = samples.front().start + time;
+        samples.erase(std::find_if(samples.begin() + 1, samples.end(),
                                    [end](const Counter::Sample& sample) { return sample.start >= end; }),
                       samples.end());
     }

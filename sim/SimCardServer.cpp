@@ -20,12 +20,11 @@ namespace {
 
 struct Device {
     Device(const CLSID& clsid, const KCTamaCardKind& card)
-        : clsid(clsid), wide(TraceText::Wide(card.simulated)), name(wide.c_str()), encoder(card.encoder)
+        : clsid(clsid), name(TraceText::Wide(card.simulated)), encoder(card.encoder)
     {
     }
     const CLSID& clsid;
-    std::wstring wide;
-    const wchar_t* name;
+    std::wstring name; // the friendly name it is registered under
     bool encoder;
 };
 
@@ -140,13 +139,14 @@ HRESULT RegisterClass(const Device& device, const std::wstring& path)
     LONG written = RegSetValueExW(server.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                                   static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
     if (written == ERROR_SUCCESS) {
-        written = RegSetValueExW(server.Get(), L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(threading.c_str()),
-                                 static_cast<DWORD>((threading.size() + 1) * sizeof(wchar_t)));
+        written =
+            RegSetValueExW(server.Get(), L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(threading.c_str()),
+                           static_cast<DWORD>((threading.size() + 1) * sizeof(wchar_t)));
     }
     server.Reset();
     if (written == ERROR_SUCCESS) {
-        written = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, device.name,
-                                  static_cast<DWORD>((wcslen(device.name) + 1) * sizeof(wchar_t)));
+        written = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, device.name.c_str(),
+                                  static_cast<DWORD>((device.name.size() + 1) * sizeof(wchar_t)));
     }
     return written == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
@@ -197,8 +197,8 @@ STDAPI DllRegisterServer()
             REGFILTER2 filter = {};
             filter.dwVersion = 1;
             filter.dwMerit = MERIT_DO_NOT_USE;
-            result = mapper->RegisterFilter(kDevices[i].clsid, kDevices[i].name, nullptr,
-                                            &CLSID_VideoInputDeviceCategory, kDevices[i].name, &filter);
+            result = mapper->RegisterFilter(kDevices[i].clsid, kDevices[i].name.c_str(), nullptr,
+                                            &CLSID_VideoInputDeviceCategory, kDevices[i].name.c_str(), &filter);
         }
     }
     return result;
@@ -213,7 +213,7 @@ STDAPI DllUnregisterServer()
         CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.ReceiveVoid());
     for (const Device& device : kDevices) {
         if (mapper) {
-            mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, device.name, device.clsid);
+            mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, device.name.c_str(), device.clsid);
         }
         RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(device.clsid)).c_str());
     }
