@@ -13,7 +13,8 @@ unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const s
     DWORD type = REG_NONE;
     DWORD value = 0;
     DWORD size = sizeof value;
-    const LONG result = RegQueryValueExA(opened.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    const LONG result =
+        RegQueryValueExA(opened.Get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     opened.Reset();
     // A value of another type, a longer one included, is not ours.
     if (result != ERROR_SUCCESS && result != ERROR_MORE_DATA) {

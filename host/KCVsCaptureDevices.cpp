@@ -4,12 +4,6 @@
 #include <mutex>
 #include <utility>
 
-#ifdef _WIN32
-#include "WideText.h"
-
-#include <dshow.h>
-#endif
-
 #include <vector>
 
 namespace {
@@ -63,21 +57,7 @@ ComPtr<IBaseFilter> KCVsCaptureDevices::Find(const std::string& name)
             return found->second;
         }
     }
-#ifdef _WIN32
-    // A real card, found among the system's video capture devices by its
-    // friendly name. COM is the host's to initialise; without it nothing is
-    // found.
-    for (const ComPtr<IMoniker>& device : SystemDevices()) {
-        ComPtr<IBaseFilter> filter;
-        if (HostName(Property(device.Get(), L"FriendlyName")) == name &&
-            SUCCEEDED(device->BindToObject(nullptr, nullptr, IID_IBaseFilter, filter.ReceiveVoid()))) {
-            return filter;
-        }
-    }
-    return {};
-#else
-    return {};
-#endif
+    return FindSystemDevice(name);
 }
 
 std::vector<std::string> KCVsCaptureDevices::Registered()
@@ -90,46 +70,3 @@ std::vector<std::string> KCVsCaptureDevices::Registered()
     }
     return names;
 }
-
-#ifdef _WIN32
-std::vector<ComPtr<IMoniker>> KCVsCaptureDevices::SystemDevices()
-{
-    ComPtr<ICreateDevEnum> enumerator;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                enumerator.ReceiveVoid()))) {
-        return {};
-    }
-    ComPtr<IEnumMoniker> monikers;
-    // S_FALSE: the category is empty, and no enumerator is handed out.
-    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.Receive(), 0) != S_OK) {
-        return {};
-    }
-    std::vector<ComPtr<IMoniker>> devices;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.Receive(), nullptr) == S_OK) {
-        devices.push_back(std::move(moniker));
-    }
-    return devices;
-}
-
-std::wstring KCVsCaptureDevices::Property(IMoniker* device, const wchar_t* name)
-{
-    ComPtr<IPropertyBag> properties;
-    if (FAILED(device->BindToStorage(nullptr, nullptr, IID_IPropertyBag, properties.ReceiveVoid()))) {
-        return {};
-    }
-    VARIANT value;
-    VariantInit(&value);
-    std::wstring text;
-    if (SUCCEEDED(properties->Read(name, &value, nullptr)) && value.vt == VT_BSTR) {
-        text = value.bstrVal;
-    }
-    VariantClear(&value);
-    return text;
-}
-
-std::string KCVsCaptureDevices::HostName(const std::wstring& friendlyName, bool* whole)
-{
-    return NarrowText(friendlyName, CP_ACP, whole);
-}
-#endif

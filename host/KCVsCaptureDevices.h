@@ -22,6 +22,10 @@ public:
     static ComPtr<IBaseFilter> Find(const std::string& name);
     // The names registered here, in order; not the system's devices.
     static std::vector<std::string> Registered();
+    // The found filter joins the host's graph under the name it was found
+    // by; false where the graph refuses it. Without DirectShow a source is
+    // given no graph, and there is nothing to join.
+    static bool JoinGraph(IGraphBuilder* graph, IBaseFilter* filter, const std::string& name);
 
 #ifdef _WIN32
     // The system's video capture devices, in the enumerator's order, as Find
@@ -35,4 +39,10 @@ public:
     // form there.
     static std::string HostName(const std::wstring& friendlyName, bool* whole = nullptr);
 #endif
+
+private:
+    // The system's device of the friendly name, as HostName narrows it; COM
+    // is the host's to initialise, and without it nothing is found. None off
+    // Windows.
+    static ComPtr<IBaseFilter> FindSystemDevice(const std::string& name);
 };

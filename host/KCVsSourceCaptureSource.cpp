@@ -2,10 +2,6 @@
 
 #include "KCVsCaptureDevices.h"
 
-#ifdef _WIN32
-#include "WideText.h"
-#endif
-
 KCVsSourceCaptureSource::KCVsSourceCaptureSource(const std::string& identifier) : identifier(identifier) {}
 
 KCVsSourceCaptureSource::KCVsSourceCaptureSource(const KCVsSourceCaptureSource& other)
@@ -43,15 +39,13 @@ void KCVsSourceCaptureSource::Detach()
     }
 }
 
-IBaseFilter* KCVsSourceCaptureSource::AddSourceFilter([[maybe_unused]] IGraphBuilder* graph)
+IBaseFilter* KCVsSourceCaptureSource::AddSourceFilter(IGraphBuilder* graph)
 {
     ComPtr<IBaseFilter> found = KCVsCaptureDevices::Find(identifier);
-#ifdef _WIN32
     // A filter that cannot join the graph captures nothing: the source keeps none.
-    if (found && graph && FAILED(graph->AddFilter(found.Get(), WideText(identifier.c_str(), CP_ACP).c_str()))) {
+    if (found && !KCVsCaptureDevices::JoinGraph(graph, found.Get(), identifier)) {
         found.Reset();
     }
-#endif
     if (filter) {
         filter->Release();
     }

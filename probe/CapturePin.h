@@ -21,10 +21,6 @@ std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type);
 
 // The pin's capabilities, from IAMStreamConfig; why there are none where the
 // pin offers no IAMStreamConfig or it fails.
-struct PinFormats {
-    std::vector<VideoFormatRange> formats;
-    std::string problem;
-};
 PinFormats FormatsOf(IPin* pin);
 
 // The format the pin carries: its connection's; unconnected, the one

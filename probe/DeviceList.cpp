@@ -11,60 +11,13 @@
 #include "SimSettings.h"
 #include "TraceText.h"
 
-#ifdef _WIN32
-#include <dshow.h>
-#endif
-
-namespace {
-
-// Which card interfaces the filter offers; the references go back at once.
-void Probe(ListedDevice& device)
+void ListedDevice::AskInterfaces()
 {
     for (const auto& [iid, offered] :
-         {std::make_pair(kCardControlIid, &device.control), std::make_pair(kCardEncoderIid, &device.encoder)}) {
-        *offered = static_cast<bool>(ComPtr<IUnknown>::Query(device.filter.Get(), iid));
+         {std::make_pair(kCardControlIid, &control), std::make_pair(kCardEncoderIid, &encoder)}) {
+        *offered = static_cast<bool>(ComPtr<IUnknown>::Query(filter.Get(), iid));
     }
 }
-
-#ifdef _WIN32
-// Whether the device is one of TamaroSimCard.dll's, by the class it names.
-bool IsSimulatedClass(const std::wstring& text)
-{
-    CLSID clsid;
-    return !text.empty() && SUCCEEDED(CLSIDFromString(text.c_str(), &clsid)) &&
-           (clsid == kSimTamaroClass || clsid == kSimDavuvuriClass);
-}
-
-void AddSystemDevices(std::vector<ListedDevice>& devices)
-{
-    for (const ComPtr<IMoniker>& moniker : KCVsCaptureDevices::SystemDevices()) {
-        ListedDevice device;
-        const std::wstring friendly = KCVsCaptureDevices::Property(moniker.Get(), L"FriendlyName");
-        device.name = TraceText::Utf8(friendly);
-        device.hostName = KCVsCaptureDevices::HostName(friendly, &device.hostNameWhole);
-        device.simulated = IsSimulatedClass(KCVsCaptureDevices::Property(moniker.Get(), L"CLSID"));
-        if (device.simulated) {
-            SimSettings::FromRegistry(friendly, device.refusedSettings);
-        }
-        LPOLESTR path = nullptr;
-        if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &path)) && path) {
-            device.path = TraceText::Utf8(path);
-            CoTaskMemFree(path);
-        }
-        const HRESULT bound = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, device.filter.ReceiveVoid());
-        if (FAILED(bound) || !device.filter) {
-            device.filter.Reset();
-            device.problem =
-                "its filter cannot be created (" + TraceText::Named(FAILED(bound) ? bound : E_POINTER) + ")";
-        } else {
-            Probe(device);
-        }
-        devices.push_back(std::move(device));
-    }
-}
-#endif
-
-} // namespace
 
 std::string ListedDevice::Card() const
 {
@@ -101,10 +54,7 @@ nlohmann::ordered_json ListedDevice::Json(std::size_t index) const
 
 std::vector<ListedDevice> ListDevices()
 {
-    std::vector<ListedDevice> devices;
-#ifdef _WIN32
-    AddSystemDevices(devices);
-#endif
+    std::vector<ListedDevice> devices = SystemDevices();
     for (const std::string& name : KCVsCaptureDevices::Registered()) {
         ListedDevice device;
         device.name = name;
@@ -112,7 +62,7 @@ std::vector<ListedDevice> ListDevices()
         device.path = InProcessPath(name);
         device.simulated = true;
         device.filter = KCVsCaptureDevices::Find(name);
-        Probe(device);
+        device.AskInterfaces();
         devices.push_back(std::move(device));
     }
     return devices;
@@ -152,11 +102,7 @@ std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& 
 {
     std::string message = "no capture device is named " + TraceText::Quoted(name, TraceText::kShownBytes);
     if (devices.empty()) {
-#ifdef _WIN32
-        return message + ", and none is registered (regsvr32 TamaroSimCard.dll registers two simulated cards)";
-#else
-        return message + "; leave out --device for the simulated card";
-#endif
+        return message + NoDevicesThere();
     }
     std::string names;
     const ListedDevice* closest = nullptr;
@@ -192,15 +138,6 @@ std::optional<int> SimulatedKind(const std::string& name)
         }
     }
     return std::nullopt;
-}
-
-std::string HostName(const std::string& name)
-{
-#ifdef _WIN32
-    return KCVsCaptureDevices::HostName(TraceText::Wide(name));
-#else
-    return name;
-#endif
 }
 
 ChosenDevice ChooseDevice(const ProbeOptions& options)

@@ -27,6 +27,9 @@ struct ListedDevice {
     // with why ("Rate: ..."): notes for whoever uses or lists it.
     std::vector<std::string> refusedSettings;
 
+    // Which card interfaces the filter offers; the references go back at once.
+    void AskInterfaces();
+
     // The card it fits: "3 Tamaro", "4 Tamaro Davuvuri" or "no Tamaro card".
     std::string Card() const;
     // One line: "@N name=\"...\" path=\"...\" control=yes encoder=no card=\"3 Tamaro\"".
@@ -39,6 +42,13 @@ struct ListedDevice {
 // The system's video capture devices in the system device enumerator's order
 // (Windows), then the filters registered in the host's lookup.
 std::vector<ListedDevice> ListDevices();
+
+// Each system's part (DeviceListWin32.cpp, DeviceListPosix.cpp): its own
+// video capture devices, which natively are none; what to say when a name
+// finds nothing because no device is there, to follow "no capture device is
+// named X".
+std::vector<ListedDevice> SystemDevices();
+std::string NoDevicesThere();
 
 // The device a run drives, as --device or --device-path name it.
 struct ChosenDevice {

@@ -1,5 +1,6 @@
 #include "Listings.h"
 
+#include "DeviceFormats.h"
 #include "DeviceList.h"
 #include "HostGraph.h"
 #include "PluginLibrary.h"
@@ -8,25 +9,10 @@
 #include "TamaBuild.h"
 #include "TraceText.h"
 
-#ifdef _WIN32
-#include "CapturePin.h"
-#endif
-
 #include <algorithm>
 #include <optional>
 
-#ifdef _WIN32
 namespace {
-
-// What a device's capture pin offers, or why nothing.
-PinFormats FormatsOfDevice(const ListedDevice& device)
-{
-    if (!device.filter) {
-        return {{}, device.problem};
-    }
-    const ComPtr<IPin> pin = FindPin(device.filter.Get(), PINDIR_OUTPUT, true);
-    return pin ? FormatsOf(pin.Get()) : PinFormats{{}, "its filter has no output pin"};
-}
 
 // The formats as an object's "formats", or null and why in "formatsProblem".
 void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
@@ -61,7 +47,6 @@ void Write(const PinFormats& found, const std::string& prefix, std::ostream& out
 }
 
 } // namespace
-#endif
 
 void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
 {
@@ -78,11 +63,9 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
         nlohmann::ordered_json listed = nlohmann::ordered_json::array();
         for (std::size_t i = 0; i < devices.size(); ++i) {
             listed.push_back(devices[i].Json(i));
-#ifdef _WIN32
             if (options.listFormats) {
-                AddFormats(FormatsOfDevice(devices[i]), listed.back());
+                AddFormats(DeviceFormats(devices[i]), listed.back());
             }
-#endif
         }
         out << ProbeReport::Dump(nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}})
             << '\n';
@@ -90,11 +73,9 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
         out << "# Video capture devices\n";
         for (std::size_t i = 0; i < devices.size(); ++i) {
             out << devices[i].Line(i) << '\n';
-#ifdef _WIN32
             if (options.listFormats) {
-                Write(FormatsOfDevice(devices[i]), "  ", out);
+                Write(DeviceFormats(devices[i]), "  ", out);
             }
-#endif
         }
         if (devices.empty()) {
             out << "# None is registered; regsvr32 TamaroSimCard.dll registers two simulated cards\n";
@@ -106,7 +87,6 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
     }
 }
 
-#ifdef _WIN32
 void ListFormats(const ProbeOptions& options, std::ostream& out)
 {
     const HostCom com;
@@ -120,7 +100,7 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
         device.path = InProcessPath(device.name);
         device.filter = ComPtr<IBaseFilter>::Share(simulated->card.Filter());
     }
-    const PinFormats found = FormatsOfDevice(device);
+    const PinFormats found = DeviceFormats(device);
     if (options.format == ProbeOptions::Format::Json) {
         nlohmann::ordered_json document = {{"device", {{"name", device.name}, {"path", device.path}}}};
         AddFormats(found, document);
@@ -132,7 +112,6 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
         << ", as the card is found, before any record\n";
     Write(found, "", out);
 }
-#endif
 
 void PrintVersion(const ProbeOptions& options, std::ostream& out)
 {

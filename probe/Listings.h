@@ -12,11 +12,9 @@
 // take up of its settings goes to err as notes.
 void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err);
 
-#ifdef _WIN32
 // The formats of one device's capture pin: the one named, or the in-process
 // simulated card of the kind.
 void ListFormats(const ProbeOptions& options, std::ostream& out);
-#endif
 
 // The probe's version, and the plug-in's where one is found: the one given,
 // or the first in the places the probe looks, which it names when none is

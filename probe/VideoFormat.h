@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 struct VideoFormat {
     GUID subtype{};
@@ -31,6 +32,12 @@ struct VideoFormatRange {
     // "RGB32 704x480 at 29.97 fps", "RGB32 from 176x144 to 704x576 at 5 to 30 fps",
     // "RGB32 704x480 at 29.97 fps, takes 1 to 30.12 fps"
     std::string Text() const;
+};
+
+// What a capture pin offers, or why nothing.
+struct PinFormats {
+    std::vector<VideoFormatRange> formats;
+    std::string problem;
 };
 
 // "RGB32", "YUY2", "MP4S", or the GUID braced.

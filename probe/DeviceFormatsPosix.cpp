@@ -1,0 +1,3 @@
+#include "DeviceFormats.h"
+
+PinFormats DeviceFormats(const ListedDevice&) { return {{}, "a capture pin is asked in a DirectShow filter graph"}; }
