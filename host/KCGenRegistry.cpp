@@ -18,7 +18,6 @@ using Value = std::variant<DWORD, std::string>;
 struct Registry {
     std::mutex lock;
     std::map<Path, Value> values;
-    std::map<Path, unsigned long> reads;
 };
 
 Registry& TheRegistry()
@@ -58,7 +57,6 @@ unsigned long KCGenRegistry::GetDWORD(HKEY root, const std::string& key, const s
         const Path path = PathOf(root, key, name);
         Registry& registry = TheRegistry();
         const std::lock_guard<std::mutex> held(registry.lock);
-        ++registry.reads[path];
         const auto found = registry.values.find(path);
         if (found != registry.values.end()) {
             if (const DWORD* value = std::get_if<DWORD>(&found->second)) {
@@ -91,13 +89,4 @@ void KCGenRegistry::DeleteValue(HKEY root, const std::string& key, const std::st
     Registry& registry = TheRegistry();
     const std::lock_guard<std::mutex> held(registry.lock);
     registry.values.erase(path);
-}
-
-unsigned long KCGenRegistry::Reads(HKEY root, const std::string& key, const std::string& name)
-{
-    const Path path = PathOf(root, key, name);
-    Registry& registry = TheRegistry();
-    const std::lock_guard<std::mutex> held(registry.lock);
-    const auto found = registry.reads.find(path);
-    return found == registry.reads.end() ? 0 : found->second;
 }

@@ -43,8 +43,6 @@ public:
     static void SetDWORD(HKEY root, const std::string& key, const std::string& name, DWORD value);
     static void SetString(HKEY root, const std::string& key, const std::string& name, const std::string& value);
     static void DeleteValue(HKEY root, const std::string& key, const std::string& name);
-    // How often GetDWORD has asked for the value, present or not, so far.
-    static unsigned long Reads(HKEY root, const std::string& key, const std::string& name);
 #endif
 
 private:

@@ -1,9 +1,7 @@
 #include "SimulatedCard.h"
 
 #include "CardIdentifiers.h"
-#ifdef _WIN32
-#include "SimEnum.h"
-#endif
+#include "FilterInterfaces.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -63,13 +61,10 @@ std::optional<SimFormat> SimulatedCard::Chosen() const
 HRESULT SimulatedCard::Choose(const SimFormat& format)
 {
     const Held held(lock_);
-#ifdef _WIN32
-    const HRESULT changed = capture_.Change(format);
-    if (FAILED(changed)) {
-        return changed;
+    const HRESULT carried = PinsCarryChoice(format);
+    if (FAILED(carried)) {
+        return carried;
     }
-    dirty_ = dirty_ || format != Format();
-#endif
     applied_ = format;
     chosen_ = format;
     return S_OK;
@@ -83,36 +78,14 @@ void SimulatedCard::Carry(const SimFormat& format)
 
 HRESULT SimulatedCard::TakeUp(const SimFormat& format)
 {
-#ifdef _WIN32
-    // Connected pins carry the new format, or the card keeps the old.
-    const SimFormat before = Format();
-    HRESULT changed = capture_.Change(format);
-    if (SUCCEEDED(changed)) {
-        changed = preview_.Change(format);
-        if (FAILED(changed)) {
-            capture_.Change(before);
-        }
+    const HRESULT carried = PinsCarry(format);
+    if (FAILED(carried)) {
+        return carried;
     }
-    if (FAILED(changed)) {
-        return changed;
-    }
-#endif
     applied_ = format;
     chosen_.reset();
     return S_OK;
 }
-
-#ifdef _WIN32
-SimOutputPin* SimulatedCard::PinOf(const IPin* pin)
-{
-    for (SimOutputPin* own : Pins()) {
-        if (pin == own) {
-            return own;
-        }
-    }
-    return nullptr;
-}
-#endif
 
 HRESULT SimulatedCard::SelectStandard(int index)
 {
@@ -189,27 +162,13 @@ HRESULT SimulatedCard::Query(REFIID riid, void** object)
     HRESULT result = Answer(DriverMethod::QueryInterface);
     IUnknown* found = nullptr;
     if (SUCCEEDED(result)) {
-        if (riid == IID_IUnknown || riid == IID_IBaseFilter
-#ifdef _WIN32
-            || riid == IID_IPersist || riid == IID_IMediaFilter
-#endif
-        ) {
+        if (IsBaseFilterInterface(riid)) {
             found = &filter_;
         } else if (riid == kCardControlIid && !withholdControl_) {
             found = &control_;
         } else if (riid == kCardEncoderIid && !withholdEncoder_) {
             found = &encoder_;
-#ifdef _WIN32
-        } else if (riid == IID_IAMFilterMiscFlags) {
-            found = &misc_;
-        } else if (riid == IID_IAMVideoControl) {
-            found = &videoControl_;
-        } else if (riid == IID_IAMAnalogVideoDecoder) {
-            found = &decoder_;
-        } else if (riid == IID_IPersistStream) {
-            found = &persist_;
-#endif
-        } else {
+        } else if (!(found = GraphFace(riid))) {
             result = E_NOINTERFACE;
         }
     }
@@ -369,137 +328,3 @@ HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
     }
     return result;
 }
-
-#ifdef _WIN32
-HRESULT SimulatedCard::FilterPart::GetClassID(CLSID* id)
-{
-    if (!id) {
-        return E_POINTER;
-    }
-    *id = GUID_NULL;
-    return S_OK;
-}
-
-// Both pins take each state change; the first that fails decides.
-HRESULT SimulatedCard::FilterPart::Stop()
-{
-    const Held held(card.lock_);
-    const HRESULT capture = card.capture_.Stop();
-    const HRESULT preview = card.preview_.Stop();
-    state = State_Stopped;
-    return FAILED(capture) ? capture : preview;
-}
-
-HRESULT SimulatedCard::FilterPart::Pause()
-{
-    const Held held(card.lock_);
-    HRESULT result = card.capture_.Pause();
-    if (SUCCEEDED(result)) {
-        result = card.preview_.Pause();
-    }
-    if (SUCCEEDED(result)) {
-        state = State_Paused;
-    }
-    return result;
-}
-
-HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME start)
-{
-    const Held held(card.lock_);
-    // The graph's event sink, borrowed: the graph outlives its running filters.
-    const auto events = ComPtr<IMediaEventSink>::Query(graph, IID_IMediaEventSink);
-    HRESULT result = card.capture_.Run(start, clock.Get(), events.Get());
-    if (SUCCEEDED(result)) {
-        result = card.preview_.Run(start, clock.Get(), events.Get());
-    }
-    if (SUCCEEDED(result)) {
-        state = State_Running;
-    }
-    return result;
-}
-
-HRESULT SimulatedCard::FilterPart::GetState(DWORD, FILTER_STATE* current)
-{
-    const Held held(card.lock_);
-    if (!current) {
-        return E_POINTER;
-    }
-    *current = state;
-    // A live source has nothing to cue while paused, where it has a
-    // connection that would carry frames.
-    const auto pins = card.Pins();
-    const bool connected = std::any_of(pins.begin(), pins.end(), [](SimOutputPin* pin) { return pin->Connected(); });
-    return state == State_Paused && connected ? VFW_S_CANT_CUE : S_OK;
-}
-
-HRESULT SimulatedCard::FilterPart::SetSyncSource(IReferenceClock* reference)
-{
-    const Held held(card.lock_);
-    clock = ComPtr<IReferenceClock>::Share(reference);
-    return S_OK;
-}
-
-HRESULT SimulatedCard::FilterPart::GetSyncSource(IReferenceClock** reference)
-{
-    const Held held(card.lock_);
-    if (!reference) {
-        return E_POINTER;
-    }
-    *reference = ComPtr<IReferenceClock>(clock).Detach();
-    return S_OK;
-}
-
-HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
-{
-    const Held held(card.lock_);
-    if (!pins) {
-        return E_POINTER;
-    }
-    const auto all = card.Pins();
-    *pins = new SimEnum<IEnumPins, IPin*>(IID_IEnumPins, static_cast<ULONG>(all.size()),
-                                          [all](ULONG i) { return ComPtr<IPin>::Share(all[i]).Detach(); });
-    return S_OK;
-}
-
-HRESULT SimulatedCard::FilterPart::FindPin(LPCWSTR id, IPin** pin)
-{
-    const Held held(card.lock_);
-    if (!id || !pin) {
-        return E_POINTER;
-    }
-    *pin = nullptr;
-    for (SimOutputPin* own : card.Pins()) {
-        if (std::wcscmp(id, own->Name()) == 0) {
-            *pin = ComPtr<IPin>::Share(own).Detach();
-            return S_OK;
-        }
-    }
-    return VFW_E_NOT_FOUND;
-}
-
-HRESULT SimulatedCard::FilterPart::QueryFilterInfo(FILTER_INFO* info)
-{
-    const Held held(card.lock_);
-    if (!info) {
-        return E_POINTER;
-    }
-    const std::size_t length = std::min(name.size(), std::size_t{MAX_FILTER_NAME - 1});
-    name.copy(info->achName, length);
-    info->achName[length] = L'\0';
-    info->pGraph = graph;
-    if (graph) {
-        graph->AddRef();
-    }
-    return S_OK;
-}
-
-HRESULT SimulatedCard::FilterPart::JoinFilterGraph(IFilterGraph* joined, LPCWSTR joinedName)
-{
-    const Held held(card.lock_);
-    graph = joined;
-    name = joinedName ? joinedName : L"";
-    return S_OK;
-}
-
-HRESULT SimulatedCard::FilterPart::QueryVendorInfo(LPWSTR*) { return E_NOTIMPL; }
-#endif

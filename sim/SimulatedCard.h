@@ -202,6 +202,13 @@ private:
     void Carry(const SimFormat& format) override;
     // The driver's: both pins carry it, or the card keeps the one before.
     HRESULT TakeUp(const SimFormat& format);
+    // Each system's part (SimulatedCardWin32.cpp, SimulatedCardPosix.cpp):
+    // the pins carry a program's choice (the capture pin) or the driver's
+    // format (both), or refuse it; the faces a capture device offers a
+    // filter graph beside the driver's, or null.
+    HRESULT PinsCarryChoice(const SimFormat& format);
+    HRESULT PinsCarry(const SimFormat& format);
+    IUnknown* GraphFace(REFIID riid);
     // What SetStandard does, for the driver and for a program's TV format.
     HRESULT SelectStandard(int index);
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 #include "Recorder.h"
 
 #include "CardIdentifiers.h"
+#include "FilterInterfaces.h"
 
 #ifdef _WIN32
 #include <dshow.h>
@@ -126,11 +127,7 @@ public:
         const bool encoder = riid == kCardEncoderIid;
         if (!object) {
             result = E_POINTER;
-        } else if (riid == IID_IUnknown || riid == IID_IBaseFilter
-#ifdef _WIN32
-                   || riid == IID_IPersist || riid == IID_IMediaFilter
-#endif
-        ) {
+        } else if (IsBaseFilterInterface(riid)) {
             *object = Wrapped();
             result = S_OK;
         } else {

@@ -22,6 +22,14 @@ namespace {
 
 const std::string kName = "Tamaro Davuvuri C";
 
+// Only 32-bit Windows's stdcall passes a call's arguments on the stack,
+// which the callee pops.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr bool kArgumentsOnTheStack = true;
+#else
+constexpr bool kArgumentsOnTheStack = false;
+#endif
+
 std::string Describe(const CDriverCall& call)
 {
     static const char* const tables[] = {"filter", "control", "encoder"};
@@ -97,15 +105,16 @@ protected:
 
     // Calls of the same width made one after another from one operation find
     // their arguments at the same place: neither side popped what the other
-    // did not push. Only stdcall passes them on the stack.
-    void ExpectBalanced([[maybe_unused]] std::initializer_list<std::size_t> calls) const
+    // did not push.
+    void ExpectBalanced(std::initializer_list<std::size_t> calls) const
     {
-#if defined(_WIN32) && !defined(_WIN64)
+        if (!kArgumentsOnTheStack) {
+            return;
+        }
         const void* first = seen.at(*calls.begin()).arguments;
         for (std::size_t call : calls) {
             EXPECT_EQ(seen.at(call).arguments, first) << Describe(seen.at(call));
         }
-#endif
     }
 
     std::unique_ptr<KCTamaVideoSourceTamaroDiligent> source;

@@ -23,36 +23,36 @@ const std::string kKey = "Software\\Kavrel\\Common\\Tamaro Davuvuri";
 
 class DavuvuriTest : public CardTest {
 protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        KCGenRegistry::KeepReads(true);
+    }
     void TearDown() override
     {
+        KCGenRegistry::KeepReads(false);
         TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
         TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
         CardTest::TearDown();
     }
 
     // The configuration has read each registry value as often as given since
-    // the last look. Only the host's process-local registry counts its reads,
-    // so this is checked natively.
-    void ExpectNewReads([[maybe_unused]] unsigned long gopSize, [[maybe_unused]] unsigned long quality)
+    // the last look.
+    void ExpectNewReads(unsigned long gopSize, unsigned long quality)
     {
-#ifndef _WIN32
         EXPECT_EQ(NewReads(), std::make_pair(gopSize, quality)) << "GopSize and VideoQuality reads";
-#endif
     }
 
-#ifndef _WIN32
     std::pair<unsigned long, unsigned long> NewReads()
     {
-        const unsigned long gopSize = KCGenRegistry::Reads(HKEY_LOCAL_MACHINE, kKey, "GopSize");
-        const unsigned long quality = KCGenRegistry::Reads(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
-        const auto reads = std::make_pair(gopSize - gopSizeReads, quality - qualityReads);
-        gopSizeReads = gopSize;
-        qualityReads = quality;
+        std::pair<unsigned long, unsigned long> reads{0, 0};
+        for (const KCGenRegistryRead& read : KCGenRegistry::TakeReads()) {
+            EXPECT_EQ(read.key, kKey);
+            reads.first += read.name == "GopSize" ? 1 : 0;
+            reads.second += read.name == "VideoQuality" ? 1 : 0;
+        }
         return reads;
     }
-    unsigned long gopSizeReads = 0;
-    unsigned long qualityReads = 0;
-#endif
 
     // The configuration with the record stored and the card's record emptied,
     // ready for one step of the sequence.
@@ -61,9 +61,7 @@ protected:
         auto* configuration = Configure(4);
         configuration->SetVideoSettings(record);
         device.recorder.Clear();
-#ifndef _WIN32
         NewReads();
-#endif
         return configuration;
     }
 };

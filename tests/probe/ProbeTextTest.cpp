@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -207,37 +206,10 @@ TEST(ProbeTextTest, SyncPointsAreSaidInTheRightNumber)
     EXPECT_THAT(stream.Text(), testing::EndsWith(", a sync point every 10 frames"));
 }
 
-// The in-process simulated cards are found by the names and paths the
-// listings give them: natively, where they are the devices there are, as
-// devices; on Windows by the path the format listing gives.
-TEST(ProbeTextTest, TheInProcessCardsAreFoundAsTheListingsNameThem)
-{
-#ifdef _WIN32
-    EXPECT_EQ(Probe({"--device-path", "in-process:Simulated Tamaro"}).out, Probe({"--card", "tamaro"}).out);
-    EXPECT_EQ(Probe({"--device-path=in-process:Simulated Tamaro Davuvuri", "--compressed"}).out,
-              Probe({"--compressed"}).out);
-    const Output mismatch = Probe({"--device-path", "in-process:Simulated Tamaro", "--card", "davuvuri"});
-    EXPECT_EQ(mismatch.status, 2);
-    EXPECT_THAT(mismatch.err, HasSubstr("--card davuvuri is not the card of Simulated Tamaro"));
-#else
-    for (const char* name : {"Simulated Tamaro", "Simulated Tamaro Davuvuri"}) {
-        const Output byName = Probe({"--device", name, "--frame-size", "2"});
-        EXPECT_EQ(byName.status, 0) << byName.err;
-        EXPECT_EQ(byName.out, Probe({"--device-path", std::string("in-process:") + name, "--frame-size", "2"}).out);
-    }
-#endif
-}
-
 // Ctrl-C ends the run where it came, and the report of what it did is
 // printed all the same, in the form asked for, with its own status.
 TEST(ProbeTextTest, AnInterruptedRunReportsWhatItDidWithStatusFour)
 {
-#ifndef _WIN32
-    // SIGINT, as Ctrl-C at a terminal sends it, is caught, not the end.
-    CatchInterrupts();
-    std::raise(SIGINT);
-    EXPECT_TRUE(Interrupted());
-#endif
     SetInterrupted(true);
     const Output json = Probe({"--format", "json", "--then", "--frame-size", "2"});
     const Output text = Probe({});

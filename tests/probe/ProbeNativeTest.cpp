@@ -3,6 +3,7 @@
 // the Windows build can do refused.
 #include "DeliveredFormats.h"
 #include "DriverSlots.h"
+#include "Interrupt.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 using testing::Contains;
@@ -20,6 +22,26 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 
 namespace {
+
+// The in-process simulated cards are the devices there are, found by the
+// names and paths the listings give them.
+TEST(ProbeTextTest, TheInProcessCardsAreFoundAsTheListingsNameThem)
+{
+    for (const char* name : {"Simulated Tamaro", "Simulated Tamaro Davuvuri"}) {
+        const Output byName = Probe({"--device", name, "--frame-size", "2"});
+        EXPECT_EQ(byName.status, 0) << byName.err;
+        EXPECT_EQ(byName.out, Probe({"--device-path", std::string("in-process:") + name, "--frame-size", "2"}).out);
+    }
+}
+
+// SIGINT, as Ctrl-C at a terminal sends it, is caught, not the end.
+TEST(ProbeTextTest, CtrlCAtATerminalIsCaughtNotTheEnd)
+{
+    CatchInterrupts();
+    std::raise(SIGINT);
+    EXPECT_TRUE(Interrupted());
+    SetInterrupted(false);
+}
 
 TEST(ProbeTest, WritesTheHostsRegistryForTheRun)
 {

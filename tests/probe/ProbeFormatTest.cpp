@@ -1,7 +1,9 @@
 // The probe's JSON document against its lines for the same run: the same
 // calls in the same order, the same results, registry values, notes and exit
 // status, whatever the run came to.
+#include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
+#include "SimulatedCard.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -196,27 +198,27 @@ TEST(ProbeFormatTest, StepsCarryTheirRecordAndWhatTheyDid)
     EXPECT_EQ(steps[2].at("registry").size(), 2u);
 }
 
+// A device of the host's lookup, listed as an object, under a name in
+// another script.
 TEST(ProbeFormatTest, ListsDevicesAsObjects)
 {
+    const std::string name = "Карта Tamaro 試験";
+    SimulatedCard card;
+    KCVsCaptureDevices::Register(name, card.Filter());
     const Output output = Probe({"--list-devices", "--format", "json"});
+    KCVsCaptureDevices::Unregister(name);
     ASSERT_EQ(output.status, 0) << output.err;
     const json listed = json::parse(output.out);
     EXPECT_EQ(listed.at("exitStatus"), 0);
-    bool found = false;
-    for (const json& device : listed.at("devices")) {
-        if (device.at("name") == "Simulated Tamaro Davuvuri") {
-            found = true;
-            EXPECT_EQ(device.at("control"), true);
-            EXPECT_EQ(device.at("encoder"), true);
-            EXPECT_EQ(device.at("card"), "4 Tamaro Davuvuri");
-            EXPECT_EQ(device.at("index").get<std::size_t>(), &device - &listed["devices"].front());
-        }
-    }
-#ifndef _WIN32
-    EXPECT_TRUE(found) << output.out;
-#else
-    (void)found; // registered only while a test registers it
-#endif
+    const json& devices = listed.at("devices");
+    const auto device =
+        std::find_if(devices.begin(), devices.end(), [&](const json& device) { return device.at("name") == name; });
+    ASSERT_NE(device, devices.end()) << output.out;
+    EXPECT_EQ(device->at("path"), "in-process:" + name);
+    EXPECT_EQ(device->at("control"), true);
+    EXPECT_EQ(device->at("encoder"), true);
+    EXPECT_EQ(device->at("card"), "4 Tamaro Davuvuri");
+    EXPECT_EQ(device->at("index").get<std::ptrdiff_t>(), device - devices.begin());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
+#include "ProbeRegistryTest.h"
 #include "RegisteredServer.h"
 #include "SimulatedCard.h"
 #include "TamaBuild.h"
@@ -26,6 +27,39 @@ using testing::Contains;
 using testing::HasSubstr;
 
 namespace {
+
+// Values the host's stand-in registry cannot hold.
+const RegistryCase kRealRegistryCases[] = {
+    RegistryCase{"ShortDword",
+                 [] {
+                     const WORD two = 25;
+                     TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD, &two, sizeof two);
+                 },
+                 "GopSize = 10 (a 2-byte REG_DWORD, not a 4-byte REG_DWORD: default), VideoQuality = 85 (no "
+                 "value: default)"},
+    RegistryCase{"LongBinary",
+                 [] {
+                     const unsigned char eight[8] = {25};
+                     TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", REG_BINARY, eight, sizeof eight);
+                 },
+                 "GopSize = 10 (no value: default), VideoQuality = 85 (an 8-byte REG_BINARY, not a 4-byte "
+                 "REG_DWORD: default)"}};
+
+INSTANTIATE_TEST_SUITE_P(RealRegistry, ProbeRegistryTest, testing::ValuesIn(kRealRegistryCases),
+                         [](const testing::TestParamInfo<RegistryCase>& info) { return info.param.name; });
+
+// The in-process simulated cards are found by the path the format listing
+// gives them, which is no system device's: the run drives the simulated card
+// of that kind.
+TEST(ProbeTextTest, TheInProcessCardsAreFoundAsTheListingsNameThem)
+{
+    EXPECT_EQ(Probe({"--device-path", "in-process:Simulated Tamaro"}).out, Probe({"--card", "tamaro"}).out);
+    EXPECT_EQ(Probe({"--device-path=in-process:Simulated Tamaro Davuvuri", "--compressed"}).out,
+              Probe({"--compressed"}).out);
+    const Output mismatch = Probe({"--device-path", "in-process:Simulated Tamaro", "--card", "davuvuri"});
+    EXPECT_EQ(mismatch.status, 2);
+    EXPECT_THAT(mismatch.err, HasSubstr("--card davuvuri is not the card of Simulated Tamaro"));
+}
 
 TEST(ProbeTest, RefusesToWriteTheRealRegistry)
 {

@@ -7,6 +7,7 @@
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
+#include "ProbeRegistryTest.h"
 #include "SimulatedCard.h"
 #include "TamaBuild.h"
 #include "TestRegistry.h"
@@ -243,22 +244,6 @@ TEST(ProbeTest, SendsTheEncoderValuesFromTheRegistry)
     EXPECT_THAT(run.Section("Applying"), testing::Contains("encoder.SetQuality(85)"));
 }
 
-// Where the encoder's values came from, as the plug-in read them.
-struct RegistryCase {
-    const char* name;
-    void (*write)();
-    const char* line;
-};
-
-class ProbeRegistryTest : public testing::TestWithParam<RegistryCase> {
-protected:
-    void TearDown() override
-    {
-        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize");
-        TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
-    }
-};
-
 TEST_P(ProbeRegistryTest, SaysWhatThePluginReadAndWhereFrom)
 {
     GetParam().write();
@@ -283,25 +268,7 @@ const RegistryCase kRegistryCases[] = {
                  "GopSize = 0, VideoQuality = 4294967295"},
     RegistryCase{"QualityAsText", [] { TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", "70"); },
                  "GopSize = 10 (no value: default), VideoQuality = 85 (a 3-byte REG_SZ, not a 4-byte REG_DWORD: "
-                 "default)"}
-#ifdef _WIN32
-    ,
-    RegistryCase{"ShortDword",
-                 [] {
-                     const WORD two = 25;
-                     TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD, &two, sizeof two);
-                 },
-                 "GopSize = 10 (a 2-byte REG_DWORD, not a 4-byte REG_DWORD: default), VideoQuality = 85 (no "
-                 "value: default)"},
-    RegistryCase{"LongBinary",
-                 [] {
-                     const unsigned char eight[8] = {25};
-                     TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", REG_BINARY, eight, sizeof eight);
-                 },
-                 "GopSize = 10 (no value: default), VideoQuality = 85 (an 8-byte REG_BINARY, not a 4-byte "
-                 "REG_DWORD: default)"}
-#endif
-};
+                 "default)"}};
 
 INSTANTIATE_TEST_SUITE_P(Values, ProbeRegistryTest, testing::ValuesIn(kRegistryCases),
                          [](const testing::TestParamInfo<RegistryCase>& info) { return info.param.name; });

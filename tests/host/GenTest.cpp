@@ -1,6 +1,6 @@
 // The host's general library: the registry reader and the in-place formatter.
 #include "KCGenRegistry.h"
-#include "KCTamaEncoderRegistry.h"
+#include "RegistryTest.h"
 #include "TestRegistry.h"
 #include "kstringutil.h"
 
@@ -11,13 +11,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kKey = KCTamaEncoderRegistry::Key();
-
-class RegistryTest : public testing::Test {
-protected:
-    void TearDown() override { TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize"); }
-};
 
 TEST_F(RegistryTest, AbsentValueYieldsTheDefault)
 {
@@ -37,25 +30,6 @@ TEST_F(RegistryTest, ValueOfAnotherTypeYieldsTheDefault)
     TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, "GopSize", "25");
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
 }
-
-#ifdef _WIN32
-TEST_F(RegistryTest, ValueOfAnotherSizeYieldsTheDefault)
-{
-    // A DWORD value too short to be one.
-    const unsigned short two = 25;
-    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD, &two, sizeof two);
-    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
-    const DWORD four = 25;
-    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_BINARY, &four, sizeof four);
-    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
-    const unsigned long long eight = 25;
-    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_QWORD, &eight, sizeof eight);
-    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
-    const DWORD big = 0x19000000;
-    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD_BIG_ENDIAN, &big, sizeof big);
-    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
-}
-#endif
 
 TEST_F(RegistryTest, KeyAndNameCompareWithoutCaseButNotAcrossKeys)
 {
@@ -86,48 +60,15 @@ TEST_F(RegistryTest, KeptReadsSayWhatEachReadFound)
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "VideoQuality", 85), 85ul);
     EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "Absent", 7), 7ul);
     std::vector<KCGenRegistryRead> reads = KCGenRegistry::TakeReads();
-#ifdef _WIN32
-    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, "Software\\Kavrel\\Common\\No Such Card", "GopSize", 3), 3ul);
-    const unsigned short two = 25;
-    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_DWORD, &two, sizeof two);
-    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
-    const unsigned long long eight = 25;
-    TestRegistry::Set(HKEY_LOCAL_MACHINE, kKey, "GopSize", REG_QWORD, &eight, sizeof eight);
-    EXPECT_EQ(KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10), 10ul);
-    for (KCGenRegistryRead& read : KCGenRegistry::TakeReads()) {
-        reads.push_back(std::move(read));
-    }
-#endif
     KCGenRegistry::KeepReads(false);
     TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
 
     using Found = KCGenRegistryRead::Found;
-    struct Expected {
-        const char* name;
-        unsigned long value;
-        Found found;
-        unsigned long type;
-        unsigned long size;
-    };
-    const Expected expected[] = {
-        {"GopSize", 25, Found::Value, 0, 0},
-        {"VideoQuality", 85, Found::OtherValue, REG_SZ, 3},
-        {"Absent", 7, Found::NoValue, 0, 0},
-#ifdef _WIN32
-        {"GopSize", 3, Found::NoKey, 0, 0},
-        {"GopSize", 10, Found::OtherValue, REG_DWORD, 2},
-        {"GopSize", 10, Found::OtherValue, REG_QWORD, 8},
-#endif
-    };
-    ASSERT_EQ(reads.size(), std::size(expected));
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(reads[i].name, expected[i].name);
-        EXPECT_EQ(reads[i].value, expected[i].value);
-        EXPECT_EQ(reads[i].found, expected[i].found);
-        EXPECT_EQ(reads[i].type, expected[i].type);
-        EXPECT_EQ(reads[i].size, expected[i].size);
-    }
+    ExpectReads(reads, {
+                           {"GopSize", 25, Found::Value, 0, 0},
+                           {"VideoQuality", 85, Found::OtherValue, REG_SZ, 3},
+                           {"Absent", 7, Found::NoValue, 0, 0},
+                       });
     EXPECT_EQ(reads[0].key, kKey);
 
     KCGenRegistry::GetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 10);
