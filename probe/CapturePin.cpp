@@ -2,7 +2,7 @@
 
 #include "MediaType.h"
 #include "StreamReport.h"
-#include "TraceText.h"
+#include "ResultNames.h"
 
 #include <dshow.h>
 
@@ -74,7 +74,7 @@ PinFormats FormatsOf(IPin* pin)
     const HRESULT counted = config->GetNumberOfCapabilities(&count, &size);
     if (FAILED(counted) || size < static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS))) {
         found.problem = "its capture pin does not say its capabilities (" +
-                        TraceText::Named(FAILED(counted) ? counted : E_UNEXPECTED) + ")";
+                        ResultNames::Named(FAILED(counted) ? counted : E_UNEXPECTED) + ")";
         return found;
     }
     std::vector<BYTE> caps(static_cast<std::size_t>(size));

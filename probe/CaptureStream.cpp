@@ -5,7 +5,7 @@
 #include "Interrupt.h"
 #include "MediaType.h"
 #include "ProbeError.h"
-#include "TraceText.h"
+#include "ResultNames.h"
 
 #include <dshow.h>
 #include <qedit.h>
@@ -27,7 +27,7 @@ namespace {
 void Check(HRESULT result, const std::string& what)
 {
     if (FAILED(result)) {
-        throw ProbeError(what + " (" + TraceText::Code(result) + ")");
+        throw ProbeError(what + " (" + ResultNames::Code(result) + ")");
     }
 }
 

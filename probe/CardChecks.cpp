@@ -4,7 +4,9 @@
 #include "KCTamaDeviceString.h"
 #include "KCTamaFrameSizes.h"
 #include "ProbeReport.h"
-#include "TraceText.h"
+#include "CallText.h"
+#include "ResultNames.h"
+#include "TextEncoding.h"
 
 #include <cmath>
 #include <sstream>
@@ -36,7 +38,7 @@ CardFindings CheckCalls(const std::vector<DriverCall>& calls)
             DriverCall asked = call;
             asked.out.reset();
             asked.result = S_OK;
-            found.push_back({asked.Line() + " failed: " + TraceText::Named(call.result), true});
+            found.push_back({asked.Line() + " failed: " + ResultNames::Named(call.result), true});
         }
     }
     return found;
@@ -50,7 +52,7 @@ CardFindings CheckStatus(bool ok, const std::vector<DriverCall>& calls)
     for (const DriverCall& call : calls) {
         if (call.method == DriverMethod::GetStatus) {
             return {
-                {"IsDeviceOk is false: control.GetStatus() answered " + TraceText::Named(call.result) + ", not S_OK",
+                {"IsDeviceOk is false: control.GetStatus() answered " + ResultNames::Named(call.result) + ", not S_OK",
                  true}};
         }
     }
@@ -83,7 +85,7 @@ CardFindings CheckRecord(int typeCode, const KCVsVideoSettings& record)
             spaced += (spaced.empty() ? "" : " ") + word;
         }
         if (spaced != plain) {
-            found.push_back({"device string " + TraceText::Quoted(record.deviceString, TraceText::kShownBytes) +
+            found.push_back({"device string " + TextEncoding::Quoted(record.deviceString, TextEncoding::kShownBytes) +
                              " reads as " + plain});
         }
     }
@@ -107,12 +109,12 @@ CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, b
     EachRate(calls, [&](const DriverCall&, double answer) {
         if (!(answer > 0) || !std::isfinite(answer)) {
             found.push_back(
-                {"the card reports " + TraceText::Text(answer) + " frames per second, a rate no card can run at",
+                {"the card reports " + CallText::Text(answer) + " frames per second, a rate no card can run at",
                  true});
         }
         if (!SameRate(answer, frameRate)) {
-            found.push_back({"the card reports " + TraceText::Text(answer) + " frames per second, GetFrameRate gives " +
-                             TraceText::Text(frameRate) + (fixed ? " (fixed under standard 2)" : "")});
+            found.push_back({"the card reports " + CallText::Text(answer) + " frames per second, GetFrameRate gives " +
+                             CallText::Text(frameRate) + (fixed ? " (fixed under standard 2)" : "")});
         }
     });
     return found;
@@ -144,7 +146,7 @@ CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVide
     // another (standard 2), a note has said so already.
     if (format.rate > 0 && Differs(format.rate, cardRate)) {
         wrong("the card's capture pin gives " + RateText(format.rate) + " frames per second, and the card reports " +
-              TraceText::Text(cardRate));
+              CallText::Text(cardRate));
     }
     return found;
 }
@@ -154,12 +156,12 @@ CardFindings CheckStream(const StreamReport& stream, double cardRate)
     CardFindings found;
     const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
     if (stream.frames == 0) {
-        wrong("the card delivered no frame within " + TraceText::Text(kFirstFrameSeconds) + " s of the graph's start");
+        wrong("the card delivered no frame within " + CallText::Text(kFirstFrameSeconds) + " s of the graph's start");
         return found;
     }
     if (stream.frames > 1 && Differs(stream.rate, cardRate)) {
-        wrong("the card delivers " + TraceText::Text(std::round(stream.rate * 100) / 100) +
-              " frames per second by the sample times, and reports " + TraceText::Text(cardRate));
+        wrong("the card delivers " + CallText::Text(std::round(stream.rate * 100) / 100) +
+              " frames per second by the sample times, and reports " + CallText::Text(cardRate));
     }
     if (stream.gaps > 0) {
         wrong(std::to_string(stream.gaps) + (stream.gaps == 1 ? " sample does not start" : " samples do not start") +

@@ -1,11 +1,13 @@
 #include "CommandLine.h"
 
-#include "TraceText.h"
+#include "TextEncoding.h"
+
+// shellapi.h needs windows.h first.
+#include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdio>
 
@@ -24,7 +26,7 @@ std::vector<std::string> CommandLine(int argc, char** argv)
     }
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i) {
-        arguments.push_back(TraceText::Utf8(wide[i]));
+        arguments.push_back(TextEncoding::Utf8(wide[i]));
     }
     LocalFree(wide);
     return arguments;

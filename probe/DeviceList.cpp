@@ -9,7 +9,7 @@
 #include "ProbeReport.h"
 #include "SimClasses.h"
 #include "SimSettings.h"
-#include "TraceText.h"
+#include "TextEncoding.h"
 
 void ListedDevice::AskInterfaces()
 {
@@ -31,9 +31,9 @@ std::string ListedDevice::Card() const
 std::string ListedDevice::Line(std::size_t index) const
 {
     std::string line =
-        "@" + std::to_string(index) + " name=" + TraceText::Quoted(name) + " path=" + TraceText::Quoted(path);
+        "@" + std::to_string(index) + " name=" + TextEncoding::Quoted(name) + " path=" + TextEncoding::Quoted(path);
     if (!filter) {
-        return line + " problem=" + TraceText::Quoted(problem);
+        return line + " problem=" + TextEncoding::Quoted(problem);
     }
     return line + " control=" + (control ? "yes" : "no") + " encoder=" + (encoder ? "yes" : "no") + " card=\"" +
            Card() + "\"";
@@ -100,7 +100,7 @@ std::size_t Distance(const std::string& a, const std::string& b)
 // Why a name finds nothing: the names there are, and the closest of them.
 std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& devices)
 {
-    std::string message = "no capture device is named " + TraceText::Quoted(name, TraceText::kShownBytes);
+    std::string message = "no capture device is named " + TextEncoding::Quoted(name, TextEncoding::kShownBytes);
     if (devices.empty()) {
         return message + NoDevicesThere();
     }
@@ -108,7 +108,7 @@ std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& 
     const ListedDevice* closest = nullptr;
     std::size_t nearest = 0;
     for (const ListedDevice& device : devices) {
-        names += (names.empty() ? "" : ", ") + TraceText::Quoted(device.name);
+        names += (names.empty() ? "" : ", ") + TextEncoding::Quoted(device.name);
         const std::size_t distance = Distance(name, device.name);
         if (!closest || distance < nearest) {
             closest = &device;
@@ -117,7 +117,7 @@ std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& 
     }
     message += "; the devices are " + names;
     if (nearest <= std::max<std::size_t>(2, closest->name.size() / 3)) {
-        message += "; the closest is " + TraceText::Quoted(closest->name);
+        message += "; the closest is " + TextEncoding::Quoted(closest->name);
     }
     return message;
 }
@@ -159,7 +159,7 @@ ChosenDevice ChooseDevice(const ProbeOptions& options)
     if (!chosen.index) {
         if (options.devicePath) {
             throw ProbeError("no capture device has the path " +
-                             TraceText::Quoted(*options.devicePath, TraceText::kShownBytes) +
+                             TextEncoding::Quoted(*options.devicePath, TextEncoding::kShownBytes) +
                              "; --list-devices lists the paths");
         }
         if (options.deviceIndex) {
@@ -169,7 +169,7 @@ ChosenDevice ChooseDevice(const ProbeOptions& options)
         throw ProbeError(NoneNamed(*options.device, devices));
     }
     if (!chosen.listed.filter) {
-        throw ProbeError(TraceText::Quoted(chosen.listed.name) + " at " + TraceText::Quoted(chosen.listed.path) +
+        throw ProbeError(TextEncoding::Quoted(chosen.listed.name) + " at " + TextEncoding::Quoted(chosen.listed.path) +
                          " cannot be used: " + chosen.listed.problem);
     }
     chosen.name = chosen.listed.name;
@@ -186,7 +186,7 @@ std::vector<std::string> SettingNotes(const ListedDevice& device)
 {
     std::vector<std::string> notes;
     for (const std::string& refused : device.refusedSettings) {
-        notes.push_back(TraceText::Quoted(device.name) + " does not take up its setting " + refused);
+        notes.push_back(TextEncoding::Quoted(device.name) + " does not take up its setting " + refused);
     }
     return notes;
 }
@@ -196,8 +196,8 @@ std::vector<std::string> NameNotes(const ListedDevice& device)
     if (device.hostNameWhole) {
         return {};
     }
-    return {TraceText::Quoted(device.name) +
+    return {TextEncoding::Quoted(device.name) +
             " has no form in the ANSI code page, in which the host looks a name up: "
             "it looks for " +
-            TraceText::Quoted(device.hostName) + ", which another device's name may be too"};
+            TextEncoding::Quoted(device.hostName) + ", which another device's name may be too"};
 }

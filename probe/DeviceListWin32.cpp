@@ -5,7 +5,8 @@
 #include "KCVsCaptureDevices.h"
 #include "SimClasses.h"
 #include "SimSettings.h"
-#include "TraceText.h"
+#include "ResultNames.h"
+#include "TextEncoding.h"
 
 #include <dshow.h>
 
@@ -27,7 +28,7 @@ std::vector<ListedDevice> SystemDevices()
     for (const ComPtr<IMoniker>& moniker : KCVsCaptureDevices::SystemDevices()) {
         ListedDevice device;
         const std::wstring friendly = KCVsCaptureDevices::Property(moniker.Get(), L"FriendlyName");
-        device.name = TraceText::Utf8(friendly);
+        device.name = TextEncoding::Utf8(friendly);
         device.hostName = KCVsCaptureDevices::HostName(friendly, &device.hostNameWhole);
         device.simulated = IsSimulatedClass(KCVsCaptureDevices::Property(moniker.Get(), L"CLSID"));
         if (device.simulated) {
@@ -35,14 +36,14 @@ std::vector<ListedDevice> SystemDevices()
         }
         LPOLESTR path = nullptr;
         if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &path)) && path) {
-            device.path = TraceText::Utf8(path);
+            device.path = TextEncoding::Utf8(path);
             CoTaskMemFree(path);
         }
         const HRESULT bound = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, device.filter.ReceiveVoid());
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();
             device.problem =
-                "its filter cannot be created (" + TraceText::Named(FAILED(bound) ? bound : E_POINTER) + ")";
+                "its filter cannot be created (" + ResultNames::Named(FAILED(bound) ? bound : E_POINTER) + ")";
         } else {
             device.AskInterfaces();
         }
@@ -56,4 +57,4 @@ std::string NoDevicesThere()
     return ", and none is registered (regsvr32 TamaroSimCard.dll registers two simulated cards)";
 }
 
-std::string HostName(const std::string& name) { return KCVsCaptureDevices::HostName(TraceText::Wide(name)); }
+std::string HostName(const std::string& name) { return KCVsCaptureDevices::HostName(TextEncoding::Wide(name)); }

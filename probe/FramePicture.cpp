@@ -1,7 +1,7 @@
 #include "FramePicture.h"
 
 #include "CardIdentifiers.h"
-#include "TraceText.h"
+#include "InputReaders.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -43,7 +43,7 @@ std::optional<PictureFile> PictureFileOf(const std::string& path)
 {
     const std::string extension = path.substr(ExtensionAt(path));
     for (const Extension& known : kExtensions) {
-        if (TraceText::SameName(extension, known.name)) {
+        if (InputReaders::SameName(extension, known.name)) {
             return known.kind;
         }
     }

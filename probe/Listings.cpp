@@ -7,7 +7,7 @@
 #include "ProbeReport.h"
 #include "SimulatedDevice.h"
 #include "TamaBuild.h"
-#include "TraceText.h"
+#include "TextEncoding.h"
 
 #include <algorithm>
 #include <optional>
@@ -83,7 +83,7 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
     }
     out.flush();
     for (const std::string& note : notes) {
-        err << "note: " << TraceText::OneLine(note) << '\n';
+        err << "note: " << TextEncoding::OneLine(note) << '\n';
     }
 }
 
@@ -108,7 +108,7 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
         out << ProbeReport::Dump(document) << '\n';
         return;
     }
-    out << "# Formats of the capture pin of " << TraceText::Quoted(device.name)
+    out << "# Formats of the capture pin of " << TextEncoding::Quoted(device.name)
         << ", as the card is found, before any record\n";
     Write(found, "", out);
 }
@@ -133,6 +133,6 @@ void PrintVersion(const ProbeOptions& options, std::ostream& out)
         out << "plug-in: " << PluginLibrary::NoneFound(places) << '\n';
         return;
     }
-    out << "plug-in " << TraceText::Printable(*found) << ": "
+    out << "plug-in " << TextEncoding::Printable(*found) << ": "
         << (version ? "version " + *version : std::string(PluginLibrary::kNoVersion)) << '\n';
 }

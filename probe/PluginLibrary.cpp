@@ -2,7 +2,7 @@
 
 #include "ProbeError.h"
 #include "TamaBuild.h"
-#include "TraceText.h"
+#include "TextEncoding.h"
 
 const char* const PluginLibrary::kEntry = "_ZN4Tama11InitTamaDllEv";
 
@@ -10,7 +10,7 @@ void PluginLibrary::RequireEntry(const std::string& path)
 {
     if (!entry_) {
         Unload();
-        throw ProbeError(TraceText::Quoted(path, TraceText::kShownBytes) +
+        throw ProbeError(TextEncoding::Quoted(path, TextEncoding::kShownBytes) +
                          " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" + kEntry + ")");
     }
 }
@@ -21,7 +21,7 @@ std::string PluginLibrary::NoneFound(const std::vector<std::string>& places)
 {
     std::string looked;
     for (std::size_t i = 0; i < places.size(); ++i) {
-        looked += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + TraceText::Printable(places[i]);
+        looked += (i == 0 ? "" : i + 1 == places.size() ? " and " : ", ") + TextEncoding::Printable(places[i]);
     }
     return "none found at " + looked + "; --plugin PATH names another";
 }

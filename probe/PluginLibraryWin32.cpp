@@ -1,7 +1,7 @@
 #include "PluginLibrary.h"
 
 #include "ProbeError.h"
-#include "TraceText.h"
+#include "TextEncoding.h"
 
 #include <windows.h>
 
@@ -18,7 +18,7 @@ std::string LastError(const std::wstring& path)
     DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(path.c_str()), 0, 0, 0, 0, 0, 0, 0, 0};
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ARGUMENT_ARRAY, nullptr,
                    error, 0, reinterpret_cast<wchar_t*>(&text), 0, reinterpret_cast<va_list*>(arguments));
-    std::string message = text ? TraceText::Utf8(text) : "error " + std::to_string(error);
+    std::string message = text ? TextEncoding::Utf8(text) : "error " + std::to_string(error);
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
         message.pop_back();
@@ -30,11 +30,11 @@ std::string LastError(const std::wstring& path)
 
 PluginLibrary::PluginLibrary(const std::string& path)
 {
-    HMODULE module = LoadLibraryW(TraceText::Wide(path).c_str());
+    HMODULE module = LoadLibraryW(TextEncoding::Wide(path).c_str());
     if (!module) {
         // The reason names the file as the message does.
-        const std::string shown = TraceText::Quoted(path, TraceText::kShownBytes);
-        throw ProbeError("cannot load the plug-in " + shown + ": " + LastError(TraceText::Wide(shown)));
+        const std::string shown = TextEncoding::Quoted(path, TextEncoding::kShownBytes);
+        throw ProbeError("cannot load the plug-in " + shown + ": " + LastError(TextEncoding::Wide(shown)));
     }
     handle_ = module;
     entry_ = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(module, kEntry)));
@@ -48,7 +48,7 @@ void PluginLibrary::Unload() { FreeLibrary(static_cast<HMODULE>(handle_)); }
 std::optional<std::string> PluginLibrary::Version(const std::string& path)
 {
     DWORD ignored = 0;
-    const std::wstring wide = TraceText::Wide(path);
+    const std::wstring wide = TextEncoding::Wide(path);
     const DWORD size = GetFileVersionInfoSizeW(wide.c_str(), &ignored);
     std::vector<char> data(size);
     VS_FIXEDFILEINFO* fixed = nullptr;
@@ -68,11 +68,11 @@ std::string PluginLibrary::ProgramFolder()
     while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
         path.resize(path.size() * 2);
     }
-    const std::string program = TraceText::Utf8(std::wstring_view(path.data(), length));
+    const std::string program = TextEncoding::Utf8(std::wstring_view(path.data(), length));
     return program.substr(0, program.find_last_of("\\/") + 1);
 }
 
 bool PluginLibrary::Exists(const std::string& path)
 {
-    return GetFileAttributesW(TraceText::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(TextEncoding::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -6,7 +6,8 @@
 #include "ProbeOptions.h"
 #include "ProbeReport.h"
 #include "ProbeSession.h"
-#include "TraceText.h"
+#include "InputReaders.h"
+#include "TextEncoding.h"
 
 #include <algorithm>
 
@@ -26,8 +27,8 @@ bool AsksForJson(const std::vector<std::string>& arguments)
             form = argument.substr(9);
         }
         // A form the probe does not know leaves the one asked for before.
-        if (TraceText::SameName(form, "json") || TraceText::SameName(form, "text")) {
-            json = TraceText::SameName(form, "json");
+        if (InputReaders::SameName(form, "json") || InputReaders::SameName(form, "text")) {
+            json = InputReaders::SameName(form, "json");
         }
     }
     return json;
@@ -44,7 +45,7 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
         if (AsksForJson(arguments)) {
             out << ProbeReport(nullptr).Document(2, e.what()) << '\n';
         }
-        err << "tamaro-probe: " << TraceText::OneLine(e.what()) << " (see --help)\n";
+        err << "tamaro-probe: " << TextEncoding::OneLine(e.what()) << " (see --help)\n";
         return 2;
     }
     if (options.help) {
@@ -92,10 +93,10 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
     }
     out.flush();
     for (const std::string& note : report.Notes()) {
-        err << "note: " << TraceText::OneLine(note) << '\n';
+        err << "note: " << TextEncoding::OneLine(note) << '\n';
     }
     if (!error.empty()) {
-        err << "tamaro-probe: " << TraceText::OneLine(error) << '\n';
+        err << "tamaro-probe: " << TextEncoding::OneLine(error) << '\n';
     }
     return status;
 }

@@ -1,7 +1,8 @@
 #include "ProbeOptionTable.h"
 
 #include "FramePicture.h"
-#include "TraceText.h"
+#include "InputReaders.h"
+#include "TextEncoding.h"
 
 #include <algorithm>
 
@@ -11,14 +12,14 @@ using Kind = OptionRow::Kind;
 using Group = OptionRow::Group;
 
 // What people typed, as a message shows it: quoted, on one line, cut short.
-std::string Shown(const std::string& text) { return TraceText::Quoted(text, TraceText::kShownBytes); }
+std::string Shown(const std::string& text) { return TextEncoding::Quoted(text, TextEncoding::kShownBytes); }
 
 // A flag's value, as CLI11 gives it: "true", or what followed its "=", which
 // the parser has held to true or false.
 bool Truth(const std::string& text)
 {
     for (const char* truth : {"true", "yes", "on", "1"}) {
-        if (TraceText::SameName(text, truth)) {
+        if (InputReaders::SameName(text, truth)) {
             return true;
         }
     }
@@ -51,10 +52,10 @@ OptionRow::Help CardHelp()
 void ReadCard(const std::string& text, OptionTarget into)
 {
     const auto named = std::find_if(std::begin(kTamaCards), std::end(kTamaCards), [&](const KCTamaCardKind& card) {
-        return TraceText::SameName(text, card.word) || text == std::to_string(card.typeCode);
+        return InputReaders::SameName(text, card.word) || text == std::to_string(card.typeCode);
     });
     if (named == std::end(kTamaCards)) {
-        throw TraceTextError("no card " + Shown(text) + "; " + CardWords());
+        throw InputError("no card " + Shown(text) + "; " + CardWords());
     }
     into.options.typeCode = named->typeCode;
     into.options.cardGiven = true;
@@ -64,7 +65,7 @@ void ReadCard(const std::string& text, OptionTarget into)
 void ReadDevice(const std::string& text, OptionTarget into)
 {
     if (text.size() > 1 && text[0] == '@' && text.find_first_not_of("0123456789", 1) == std::string::npos) {
-        into.options.deviceIndex = static_cast<std::size_t>(TraceText::ReadInteger(text.substr(1), 0, 1 << 20));
+        into.options.deviceIndex = static_cast<std::size_t>(InputReaders::ReadInteger(text.substr(1), 0, 1 << 20));
     } else {
         into.options.device = text;
     }
@@ -72,20 +73,20 @@ void ReadDevice(const std::string& text, OptionTarget into)
 
 void ReadFormat(const std::string& text, OptionTarget into)
 {
-    if (TraceText::SameName(text, "json")) {
+    if (InputReaders::SameName(text, "json")) {
         into.options.format = ProbeOptions::Format::Json;
-    } else if (TraceText::SameName(text, "text")) {
+    } else if (InputReaders::SameName(text, "text")) {
         into.options.format = ProbeOptions::Format::Text;
     } else {
-        throw TraceTextError("no format " + Shown(text) + "; text or json");
+        throw InputError("no format " + Shown(text) + "; text or json");
     }
 }
 
 void ReadStream(const std::string& text, OptionTarget into)
 {
-    const double seconds = TraceText::ReadReal(text);
+    const double seconds = InputReaders::ReadReal(text);
     if (seconds <= 0 || seconds > 3600) {
-        throw TraceTextError(Shown(text) + " is not a time from above 0 to 3600 seconds");
+        throw InputError(Shown(text) + " is not a time from above 0 to 3600 seconds");
     }
     into.options.stream = seconds;
 }
@@ -96,7 +97,7 @@ void ReadSnapshot(const std::string& text, OptionTarget into)
         throw OptionNeeds{"a file name"};
     }
     if (!PictureFileOf(text)) {
-        throw TraceTextError(Shown(text) + " is no picture file the probe writes; its name ends in " +
+        throw InputError(Shown(text) + " is no picture file the probe writes; its name ends in " +
                              PictureFileNames());
     }
     into.options.snapshot = text;
@@ -186,13 +187,13 @@ std::vector<OptionRow> MakeRows()
          Kind::Value,
          Group::Record,
          {{"N", "the record's video standard (default: 1)"}},
-         [](S text, T into) { into.step.record.standard = TraceText::ReadInt32(text); },
+         [](S text, T into) { into.step.record.standard = InputReaders::ReadInt32(text); },
          OptionRow::kOnSteps},
         {"--frame-size",
          Kind::Value,
          Group::Record,
          {{"N", "the record's frame size code (default: 0)"}},
-         [](S text, T into) { into.step.record.frameSize = TraceText::ReadInt32(text); },
+         [](S text, T into) { into.step.record.frameSize = InputReaders::ReadInt32(text); },
          OptionRow::kOnSteps},
         {"--compressed",
          Kind::Flag,

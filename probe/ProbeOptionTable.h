@@ -17,7 +17,7 @@ struct OptionTarget {
 };
 
 // What a reader throws for a value with nothing in it, said as "NAME needs
-// WHAT"; a TraceTextError it throws is said as "NAME: WHAT".
+// WHAT"; an InputError it throws is said as "NAME: WHAT".
 struct OptionNeeds {
     std::string what;
 };

@@ -2,7 +2,9 @@
 
 #include "ProbeError.h"
 #include "ProbeOptionTable.h"
-#include "TraceText.h"
+#include "InputReaders.h"
+#include "ResultNames.h"
+#include "TextEncoding.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,7 +18,7 @@ using Group = OptionRow::Group;
 [[noreturn]] void Refuse(const std::string& problem) { throw ProbeUsageError(problem); }
 
 // What people typed, as a message shows it: quoted, on one line, cut short.
-std::string Shown(const std::string& text) { return TraceText::Quoted(text, TraceText::kShownBytes); }
+std::string Shown(const std::string& text) { return TextEncoding::Quoted(text, TextEncoding::kShownBytes); }
 
 // One step's arguments as the parser takes them, and for the first step the
 // run's too: each row's texts as given, in order.
@@ -84,7 +86,7 @@ private:
     {
         try {
             row.read(text, into);
-        } catch (const TraceTextError& e) {
+        } catch (const InputError& e) {
             Refuse(row.Name() + ": " + e.what());
         } catch (const OptionNeeds& needs) {
             Refuse(row.Name() + " needs " + needs.what);
@@ -101,7 +103,7 @@ bool IsOption(const std::string& argument) { return argument.rfind("--", 0) == 0
 bool IsTruth(const std::string& value)
 {
     for (const char* truth : {"true", "false", "yes", "no", "on", "off", "1", "0"}) {
-        if (TraceText::SameName(value, truth)) {
+        if (InputReaders::SameName(value, truth)) {
             return true;
         }
     }
@@ -357,7 +359,7 @@ std::string ProbeOptions::Usage()
            "simulated card takes its settings from the registry instead; see the README):\n" +
            Options(Group::Sim) + Wrapped("Methods, in any case: " + DriverMethodNames() + ".") +
            Wrapped("Of these, with an out-value: " + DriverOutMethodNames() + ".") +
-           Wrapped("Results are in decimal, in 0x hex, or by name, in any case: " + TraceText::Names() + ".") +
+           Wrapped("Results are in decimal, in 0x hex, or by name, in any case: " + ResultNames::Names() + ".") +
            Wrapped(Repeatable(Group::Sim) + " may be given more than once.") +
            "\n"
            "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"

@@ -1,7 +1,8 @@
 #include "DeviceList.h"
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeOptionTable.h"
-#include "TraceText.h"
+#include "InputReaders.h"
+#include "TextEncoding.h"
 
 namespace probe_system {
 
@@ -11,16 +12,16 @@ void ReadRegistryValue(const std::string& text, OptionTarget into)
 {
     const std::size_t equals = text.find('=');
     const std::string name = text.substr(0, equals);
-    if (!TraceText::SameName(name, KCTamaEncoderRegistry::kGopSize) &&
-        !TraceText::SameName(name, KCTamaEncoderRegistry::kQuality)) {
-        throw TraceTextError("the plug-in reads GopSize and VideoQuality, not " +
-                             TraceText::Quoted(name, TraceText::kShownBytes));
+    if (!InputReaders::SameName(name, KCTamaEncoderRegistry::kGopSize) &&
+        !InputReaders::SameName(name, KCTamaEncoderRegistry::kQuality)) {
+        throw InputError("the plug-in reads GopSize and VideoQuality, not " +
+                             TextEncoding::Quoted(name, TextEncoding::kShownBytes));
     }
     if (equals == std::string::npos) {
-        throw TraceTextError(TraceText::Quoted(text, TraceText::kShownBytes) + " has no value; NAME=VALUE");
+        throw InputError(TextEncoding::Quoted(text, TextEncoding::kShownBytes) + " has no value; NAME=VALUE");
     }
     into.options.registry.emplace_back(
-        name, static_cast<DWORD>(TraceText::ReadInteger(text.substr(equals + 1), 0, 0xFFFFFFFFLL)));
+        name, static_cast<DWORD>(InputReaders::ReadInteger(text.substr(equals + 1), 0, 0xFFFFFFFFLL)));
 }
 
 void NameTheSimulatedCard(ProbeOptions& options, const std::string&)

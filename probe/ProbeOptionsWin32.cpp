@@ -2,7 +2,8 @@
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeError.h"
 #include "ProbeOptionTable.h"
-#include "TraceText.h"
+#include "InputReaders.h"
+#include "TextEncoding.h"
 
 namespace probe_system {
 
@@ -10,9 +11,9 @@ const bool kHasCapturePins = true;
 
 void ReadRegistryValue(const std::string& text, OptionTarget)
 {
-    throw TraceTextError("on Windows the plug-in reads the real registry; set the value with reg add \"HKLM\\" +
+    throw InputError("on Windows the plug-in reads the real registry; set the value with reg add \"HKLM\\" +
                          KCTamaEncoderRegistry::Key() + "\" /v " +
-                         TraceText::Quoted(text.substr(0, text.find('=')), TraceText::kShownBytes) +
+                         TextEncoding::Quoted(text.substr(0, text.find('=')), TextEncoding::kShownBytes) +
                          " /t REG_DWORD /d VALUE /f /reg:32");
 }
 

@@ -1,6 +1,8 @@
 #include "ProbeReport.h"
 
-#include "TraceText.h"
+#include "CallText.h"
+#include "ResultNames.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -17,8 +19,8 @@ std::string Reason(const KCGenRegistryRead& read)
     case KCGenRegistryRead::Found::OtherValue:
         break;
     }
-    const char* type = TraceText::RegistryTypeName(read.type);
-    return std::string(TraceText::Article(read.size)) + ' ' + std::to_string(read.size) + "-byte " +
+    const char* type = ResultNames::RegistryTypeName(read.type);
+    return std::string(ResultNames::Article(read.size)) + ' ' + std::to_string(read.size) + "-byte " +
            (type ? type : "value of type " + std::to_string(read.type)) + ", not a 4-byte REG_DWORD";
 }
 
@@ -133,7 +135,7 @@ void ProbeReport::Format(const VideoFormat& format, const std::string& from)
 
 void ProbeReport::Snapshot(const std::string& file, const StreamReport& stream)
 {
-    Line("snapshot: " + TraceText::Quoted(file) + ", " + std::to_string(stream.format.width) + 'x' +
+    Line("snapshot: " + TextEncoding::Quoted(file) + ", " + std::to_string(stream.format.width) + 'x' +
          std::to_string(stream.format.height) + ", frame " + std::to_string(stream.firstFrame));
     Part()["snapshot"] = {
         {"file", file}, {"width", stream.format.width}, {"height", stream.format.height}, {"frame", stream.firstFrame}};
@@ -176,7 +178,7 @@ void ProbeReport::End(int exitStatus, const std::string& error, std::size_t appl
                   (applied == 1 ? "the record" : "the " + std::to_string(applied) + " records") +
                   " and reported no failure";
     }
-    Line("result: " + TraceText::OneLine(result_));
+    Line("result: " + TextEncoding::OneLine(result_));
 }
 
 std::string ProbeReport::Document(int exitStatus, const std::string& error) const
@@ -202,7 +204,7 @@ namespace {
 void MakePrintable(nlohmann::ordered_json& value)
 {
     if (value.is_string()) {
-        value = TraceText::Printable(value.get_ref<const std::string&>());
+        value = TextEncoding::Printable(value.get_ref<const std::string&>());
     } else if (value.is_structured()) {
         for (auto& item : value) {
             MakePrintable(item);
@@ -228,16 +230,16 @@ nlohmann::ordered_json ProbeReport::Json(const DriverCall& call)
 {
     nlohmann::ordered_json args = nlohmann::ordered_json::array();
     for (const DriverValue& arg : call.args) {
-        args.push_back(TraceText::Text(arg));
+        args.push_back(CallText::Text(arg));
     }
     nlohmann::ordered_json json = {{"interface", DriverInterfaceName(call.via)},
                                    {"method", call.Name()},
                                    {"args", std::move(args)},
-                                   {"hresult", TraceText::Code(call.result)}};
+                                   {"hresult", ResultNames::Code(call.result)}};
     if (call.out) {
-        json["out"] = TraceText::Text(*call.out);
+        json["out"] = CallText::Text(*call.out);
     }
-    if (const char* name = TraceText::Name(call.result)) {
+    if (const char* name = ResultNames::Name(call.result)) {
         json["name"] = name;
     }
     return json;
@@ -255,5 +257,5 @@ std::string ProbeReport::Text(const KCVsVideoSettings& record)
 {
     return "standard " + std::to_string(record.standard) + ", frameSize " + std::to_string(record.frameSize) +
            ", compressed " + (record.compressed ? "true" : "false") + ", deviceString " +
-           TraceText::Quoted(record.deviceString);
+           TextEncoding::Quoted(record.deviceString);
 }

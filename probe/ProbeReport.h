@@ -59,7 +59,7 @@ public:
     // The whole document, as text that is always valid UTF-8 and JSON.
     std::string Document(int exitStatus, const std::string& error) const;
     // Any document so written: text of any origin in it printable
-    // (TraceText::Printable).
+    // (TextEncoding::Printable).
     static std::string Dump(nlohmann::ordered_json document);
 
     // How a registry read reads: "GopSize = 15", "VideoQuality = 85 (no value: default)".

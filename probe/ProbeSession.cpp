@@ -6,7 +6,8 @@
 #include "KCVsSourceCaptureSource.h"
 #include "ProbeError.h"
 #include "TamaBuild.h"
-#include "TraceText.h"
+#include "CallText.h"
+#include "TextEncoding.h"
 
 ProbeSession::ProbeSession(const ProbeOptions& options, ProbeReport& report) : options_(options), report_(report) {}
 
@@ -79,7 +80,7 @@ void ProbeSession::ChooseTheDevice()
 
 void ProbeSession::LoadThePlugin()
 {
-    Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : TraceText::OneLine(plugin_)) +
+    Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : TextEncoding::OneLine(plugin_)) +
             " and calling Tama::InitTamaDll");
     report_.Describe("plugin", plugin_);
     report_.Describe("card", {{"typeCode", typeCode_}, {"name", CardName(typeCode_)}});
@@ -161,7 +162,7 @@ void ProbeSession::RunStep(const ProbeStep& step, std::size_t number, std::size_
 void ProbeSession::Build()
 {
     Heading(std::string("Creating a ") + CardName(typeCode_) + " source (type code " + std::to_string(typeCode_) +
-            ") for " + TraceText::Quoted(chosen_.name));
+            ") for " + TextEncoding::Quoted(chosen_.name));
     creator_->SetArg1(boost::any(chosen_.hostName));
     product_.reset(creator_->Create());
     auto* source = dynamic_cast<KCVsSourceCaptureSource*>(product_.get());
@@ -183,7 +184,7 @@ void ProbeSession::Build()
     const bool found = source->AddSourceFilter(graph_.Get()) != nullptr;
     Flush();
     if (!found) {
-        throw ProbeError("the host found no capture device named " + TraceText::Quoted(chosen_.name));
+        throw ProbeError("the host found no capture device named " + TextEncoding::Quoted(chosen_.name));
     }
 
     Heading("Getting the configuration");
@@ -217,7 +218,7 @@ ProbeSession::ReadBack ProbeSession::ReadBackTheRecord(const ProbeStep& step)
     const double rate = configuration_->GetFrameRate();
     const std::vector<DriverCall> rateCalls = Flush();
     Note(CheckRate(rateCalls, rate, step.apply && step.record.standard == 2));
-    report_.Result("GetFrameRate", TraceText::Text(rate), rate);
+    report_.Result("GetFrameRate", CallText::Text(rate), rate);
     const auto micros = configuration_->GetMicrosPerFrame();
     Flush();
     report_.Result("GetMicrosPerFrame", std::to_string(micros), micros);

@@ -2,7 +2,8 @@
 
 #include "ComPtr.h"
 #include "ProbeError.h"
-#include "TraceText.h"
+#include "ResultNames.h"
+#include "TextEncoding.h"
 
 #include <wincodec.h>
 
@@ -20,15 +21,15 @@ std::string SystemText(HRESULT result)
     while (!found.empty() && (found.back() == L'\n' || found.back() == L'\r' || found.back() == L' ')) {
         found.pop_back();
     }
-    return TraceText::OneLine(TraceText::Utf8(found));
+    return TextEncoding::OneLine(TextEncoding::Utf8(found));
 }
 
 void Check(HRESULT result, const std::string& path, const char* what)
 {
     if (FAILED(result)) {
         const std::string text = SystemText(result);
-        throw ProbeError("cannot save " + TraceText::Quoted(path, TraceText::kShownBytes) + ": " + what + " (" +
-                         TraceText::Named(result) + (text.empty() ? "" : ", " + text) + ")");
+        throw ProbeError("cannot save " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) + ": " + what + " (" +
+                         ResultNames::Named(result) + (text.empty() ? "" : ", " + text) + ")");
     }
 }
 
@@ -55,7 +56,7 @@ void SavePicture(const std::string& path, PictureFile kind, int width, int heigh
     const auto stride = static_cast<std::size_t>(width) * 3;
     const std::size_t size = stride * static_cast<std::size_t>(height);
     if (width <= 0 || height <= 0 || picture.size() < size) {
-        throw ProbeError("cannot save " + TraceText::Quoted(path, TraceText::kShownBytes) +
+        throw ProbeError("cannot save " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) +
                          ": the picture holds fewer bytes than its size needs");
     }
     // WIC reads the pixels and does not change them.
@@ -71,7 +72,7 @@ void SavePicture(const std::string& path, PictureFile kind, int width, int heigh
           path, "the frame is no bitmap");
     ComPtr<IWICStream> stream;
     Check(factory->CreateStream(stream.Receive()), path, "no stream");
-    Check(stream->InitializeFromFilename(TraceText::Wide(path).c_str(), GENERIC_WRITE), path,
+    Check(stream->InitializeFromFilename(TextEncoding::Wide(path).c_str(), GENERIC_WRITE), path,
           "the file cannot be made");
     ComPtr<IWICBitmapEncoder> encoder;
     Check(factory->CreateEncoder(ContainerOf(kind), nullptr, encoder.Receive()), path,

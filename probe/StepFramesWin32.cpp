@@ -5,7 +5,7 @@
 #include "FramePicture.h"
 #include "ProbeError.h"
 #include "Snapshot.h"
-#include "TraceText.h"
+#include "CallText.h"
 
 #include <optional>
 
@@ -39,7 +39,7 @@ struct StepFrames::Impl {
     {
         // A picture alone needs the first frame and no more.
         const double seconds = options.stream;
-        report.Heading(seconds > 0 ? "Streaming for " + TraceText::Text(seconds) +
+        report.Heading(seconds > 0 ? "Streaming for " + CallText::Text(seconds) +
                                          " s from the first frame into the platform's sample grabber and null renderer"
                                    : std::string("Taking the first frame through the platform's sample grabber and "
                                                  "null renderer"));

@@ -1,7 +1,7 @@
 #include "VideoFormat.h"
 
 #include "CardIdentifiers.h"
-#include "TraceText.h"
+#include "CallText.h"
 
 #include <cstdio>
 
@@ -20,7 +20,7 @@ std::string SubtypeName(const GUID& subtype)
             return named.name;
         }
     }
-    return TraceText::Text(subtype);
+    return CallText::Text(subtype);
 }
 
 std::string RateText(double rate)

@@ -8,7 +8,7 @@
 #include "SimClasses.h"
 #include "SimSettings.h"
 #include "SimulatedCard.h"
-#include "TraceText.h"
+#include "TextEncoding.h"
 
 #include <dshow.h>
 
@@ -20,7 +20,7 @@ namespace {
 
 struct Device {
     Device(const CLSID& clsid, const KCTamaCardKind& card)
-        : clsid(clsid), name(TraceText::Wide(card.simulated)), encoder(card.encoder)
+        : clsid(clsid), name(TextEncoding::Wide(card.simulated)), encoder(card.encoder)
     {
     }
     const CLSID& clsid;

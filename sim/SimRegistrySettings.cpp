@@ -3,7 +3,9 @@
 #include "SimSettings.h"
 
 #include "RegistryKey.h"
-#include "TraceText.h"
+#include "InputReaders.h"
+#include "ResultNames.h"
+#include "TextEncoding.h"
 
 #include <windows.h>
 
@@ -48,7 +50,7 @@ std::string SettingNames()
 {
     std::string names;
     for (const Setting& setting : kSettings) {
-        names += (names.empty() ? "" : ", ") + TraceText::Utf8(setting.name);
+        names += (names.empty() ? "" : ", ") + TextEncoding::Utf8(setting.name);
     }
     return names;
 }
@@ -56,7 +58,7 @@ std::string SettingNames()
 const Setting* SettingNamed(const std::wstring& name)
 {
     for (const Setting& setting : kSettings) {
-        if (TraceText::SameName(TraceText::Utf8(name), TraceText::Utf8(setting.name))) {
+        if (InputReaders::SameName(TextEncoding::Utf8(name), TextEncoding::Utf8(setting.name))) {
             return &setting;
         }
     }
@@ -101,25 +103,25 @@ void ReadValue(SimSettings& settings, const Setting& setting, DWORD type, const 
         setting.take(settings, value);
         return;
     }
-    const char* name = TraceText::RegistryTypeName(type);
-    const std::string sized = std::string(TraceText::Article(bytes.size())) + ' ' + std::to_string(bytes.size()) +
+    const char* name = ResultNames::RegistryTypeName(type);
+    const std::string sized = std::string(ResultNames::Article(bytes.size())) + ' ' + std::to_string(bytes.size()) +
                               "-byte " + (name ? name : "value of type " + std::to_string(type));
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
-        throw TraceTextError(sized + ", where " + (setting.take ? "a 4-byte REG_DWORD or " : "") + "a REG_SZ goes");
+        throw InputError(sized + ", where " + (setting.take ? "a 4-byte REG_DWORD or " : "") + "a REG_SZ goes");
     }
     const std::wstring text = Text(bytes);
     // UTF-16 comes in 2-byte units: a value of one odd byte holds none.
     if (text.empty() && bytes.size() % sizeof(wchar_t) != 0) {
-        throw TraceTextError(sized + ", which holds no whole UTF-16 character");
+        throw InputError(sized + ", which holds no whole UTF-16 character");
     }
     if (!setting.words) {
-        setting.read(settings, TraceText::Utf8(text));
+        setting.read(settings, TextEncoding::Utf8(text));
         return;
     }
     for (const std::wstring& word : Words(text)) {
         try {
-            setting.read(settings, TraceText::Utf8(word));
-        } catch (const TraceTextError& e) {
+            setting.read(settings, TextEncoding::Utf8(word));
+        } catch (const InputError& e) {
             refuse(e.what());
         }
     }
@@ -154,14 +156,14 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
         bytes.resize(size);
         const Setting* setting = SettingNamed(name);
         const auto refuse = [&](const std::string& why) {
-            problems.push_back(TraceText::Utf8(name.empty() ? L"(Default)" : name) + ": " + why);
+            problems.push_back(TextEncoding::Utf8(name.empty() ? L"(Default)" : name) + ": " + why);
         };
         try {
             if (!setting) {
-                throw TraceTextError("not a setting of the simulated card; " + SettingNames());
+                throw InputError("not a setting of the simulated card; " + SettingNames());
             }
             ReadValue(settings, *setting, type, bytes, refuse);
-        } catch (const TraceTextError& e) {
+        } catch (const InputError& e) {
             refuse(e.what());
         }
     }

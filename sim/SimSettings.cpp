@@ -1,31 +1,33 @@
 #include "SimSettings.h"
 
 #include "SimulatedCard.h"
-#include "TraceText.h"
+#include "CallText.h"
+#include "InputReaders.h"
+#include "TextEncoding.h"
 
 namespace {
 
-std::string Shown(const std::string& text) { return TraceText::Quoted(text, TraceText::kShownBytes); }
+std::string Shown(const std::string& text) { return TextEncoding::Quoted(text, TextEncoding::kShownBytes); }
 
 DriverMethod Method(const std::string& name)
 {
     const auto method = DriverMethodNamed(name);
     if (!method) {
-        throw TraceTextError("no driver method " + Shown(name) + "; one of " + DriverMethodNames());
+        throw InputError("no driver method " + Shown(name) + "; one of " + DriverMethodNames());
     }
     return *method;
 }
 
 } // namespace
 
-void SimSettings::ReadStatus(const std::string& text) { status = TraceText::ReadResult(text); }
+void SimSettings::ReadStatus(const std::string& text) { status = InputReaders::ReadResult(text); }
 
 void SimSettings::ReadRate(const std::string& text)
 {
-    const double value = TraceText::ReadReal(text);
+    const double value = InputReaders::ReadReal(text);
     if (!(value > 0 && value <= kHighestRate)) {
-        throw TraceTextError(Shown(text) + " is not a rate a card runs at: above 0, up to " +
-                             TraceText::Text(kHighestRate) + " frames a second");
+        throw InputError(Shown(text) + " is not a rate a card runs at: above 0, up to " +
+                             CallText::Text(kHighestRate) + " frames a second");
     }
     rate = value;
 }
@@ -36,7 +38,7 @@ void SimSettings::ReadParams(const std::string& text)
     for (std::size_t i = 0; i < params.size(); ++i) {
         const std::size_t comma = text.find(',', start);
         if ((i + 1 < params.size()) == (comma == std::string::npos)) {
-            throw TraceTextError(Shown(text) + " is not three numbers A,B,C");
+            throw InputError(Shown(text) + " is not three numbers A,B,C");
         }
         ReadParam(i, text.substr(start, comma - start));
         start = comma + 1;
@@ -45,14 +47,14 @@ void SimSettings::ReadParams(const std::string& text)
 
 void SimSettings::ReadParam(std::size_t index, const std::string& text)
 {
-    params.at(index) = TraceText::ReadInt32(text);
+    params.at(index) = InputReaders::ReadInt32(text);
 }
 
 void SimSettings::ReadFailure(const std::string& text)
 {
     const std::size_t equals = text.find('=');
     const DriverMethod method = Method(text.substr(0, equals));
-    results.emplace_back(method, equals == std::string::npos ? E_FAIL : TraceText::ReadResult(text.substr(equals + 1)));
+    results.emplace_back(method, equals == std::string::npos ? E_FAIL : InputReaders::ReadResult(text.substr(equals + 1)));
 }
 
 void SimSettings::ReadSilent(const std::string& text)
@@ -60,25 +62,25 @@ void SimSettings::ReadSilent(const std::string& text)
     // IUnknown's cannot be silenced: a card that says S_OK must hand out what
     // it was asked for, and counts are not out-values.
     for (const DriverMethod unknown : {DriverMethod::QueryInterface, DriverMethod::AddRef, DriverMethod::Release}) {
-        if (TraceText::SameName(text, Info(unknown).name)) {
-            throw TraceTextError(text + " cannot be silenced; one of " + DriverOutMethodNames());
+        if (InputReaders::SameName(text, Info(unknown).name)) {
+            throw InputError(text + " cannot be silenced; one of " + DriverOutMethodNames());
         }
     }
     const DriverMethod method = Method(text);
     if (!Info(method).writesOut) {
-        throw TraceTextError(text + " writes no value; one of " + DriverOutMethodNames());
+        throw InputError(text + " writes no value; one of " + DriverOutMethodNames());
     }
     silent.push_back(method);
 }
 
 void SimSettings::ReadWithout(const std::string& text)
 {
-    if (TraceText::SameName(text, "control")) {
+    if (InputReaders::SameName(text, "control")) {
         withheld.push_back(DriverInterface::Control);
-    } else if (TraceText::SameName(text, "encoder")) {
+    } else if (InputReaders::SameName(text, "encoder")) {
         withheld.push_back(DriverInterface::Encoder);
     } else {
-        throw TraceTextError("no interface " + Shown(text) + "; control or encoder");
+        throw InputError("no interface " + Shown(text) + "; control or encoder");
     }
 }
 

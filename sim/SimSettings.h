@@ -15,7 +15,7 @@ class SimulatedCard;
 // How a simulated card is told to answer: what the probe's --sim-* options
 // say of the in-process card and what a registered card's registry values say
 // of it, read by the one reader below. Each Read takes one setting's text as
-// people write it and throws TraceTextError, naming the text, when it cannot
+// people write it and throws InputError, naming the text, when it cannot
 // take it up; the caller says which setting it was.
 struct SimSettings {
     std::optional<HRESULT> status;            // what GetStatus reports

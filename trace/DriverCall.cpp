@@ -1,6 +1,6 @@
 #include "DriverCall.h"
 
-#include "TraceText.h"
+#include "CallText.h"
 
 std::string DriverCall::Name() const
 {
@@ -11,13 +11,13 @@ std::string DriverCall::Line() const
 {
     std::string line = std::string(DriverInterfaceName(via)) + '.' + Name() + '(';
     for (std::size_t i = 0; i < args.size(); ++i) {
-        line += (i == 0 ? "" : ", ") + TraceText::Text(args[i]);
+        line += (i == 0 ? "" : ", ") + CallText::Text(args[i]);
     }
     line += ')';
     if (out) {
-        line += " = " + TraceText::Text(*out);
+        line += " = " + CallText::Text(*out);
     }
-    return line + TraceText::Result(result);
+    return line + CallText::Result(result);
 }
 
 std::vector<std::string> CallLines(const std::vector<DriverCall>& calls)

@@ -1,6 +1,6 @@
 #include "DriverSlots.h"
 
-#include "TraceText.h"
+#include "InputReaders.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ const char* DriverInterfaceName(DriverInterface via)
 std::optional<DriverMethod> DriverMethodNamed(std::string_view name)
 {
     for (std::size_t i = 0; i < kDriverMethodCount; ++i) {
-        if (kDriverMethods[i].settable && TraceText::SameName(name, kDriverMethods[i].name)) {
+        if (kDriverMethods[i].settable && InputReaders::SameName(name, kDriverMethods[i].name)) {
             return static_cast<DriverMethod>(i);
         }
     }

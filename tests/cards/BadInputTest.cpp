@@ -1,7 +1,7 @@
 // What the plug-in does with what a host or a driver can hand it that no one
 // should: each row says it and holds it.
 #include "CardFixture.h"
-#include "TraceText.h"
+#include "CallText.h"
 
 #include <gmock/gmock.h>
 
@@ -58,7 +58,7 @@ std::string ReadBack(KCTamaTamaroConfiguration& configuration)
     const double rate = configuration.GetFrameRate();
     const auto micros = configuration.GetMicrosPerFrame();
     const std::string text = configuration.GetVideoSettings().deviceString;
-    return std::string(ok ? "ok" : "not ok") + ", " + TraceText::Text(rate) + " fps, " + std::to_string(micros) +
+    return std::string(ok ? "ok" : "not ok") + ", " + CallText::Text(rate) + " fps, " + std::to_string(micros) +
            " us, \"" + text + "\"";
 }
 
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SimulatedCard& card) { card.SetRate(25.0); },
                  [](auto& c) {
                      c.SetVideoSettings(Record(INT_MIN, 0, false));
-                     return TraceText::Text(c.GetFrameRate());
+                     return CallText::Text(c.GetFrameRate());
                  },
                  "25",
                  {"control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_RGB32)",

@@ -6,7 +6,7 @@
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsCaptureDevices.h"
-#include "TraceText.h"
+#include "CallText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ std::string Describe(const CDriverCall& call)
     if (call.table == CDRIVER_CONTROL) {
         switch (call.slot) {
         case 4:
-            text += TraceText::Text(call.rate);
+            text += CallText::Text(call.rate);
             break;
         case 6:
             values(3);
@@ -60,7 +60,7 @@ std::string Describe(const CDriverCall& call)
         case 33: {
             GUID subtype;
             std::memcpy(&subtype, call.guid, sizeof subtype);
-            text += TraceText::Text(subtype);
+            text += CallText::Text(subtype);
             break;
         }
         }

@@ -3,7 +3,7 @@
 #include "CardFixture.h"
 #include "KCGenRegistry.h"
 #include "TestRegistry.h"
-#include "TraceText.h"
+#include "CallText.h"
 
 #include <gmock/gmock.h>
 
@@ -166,7 +166,7 @@ TEST_F(DavuvuriTest, WithoutEncoderCompressedOutputIsMp4sAlone)
         device.card.SetResult(DriverMethod::SetSubtype, result);
         auto* configuration = Applied(Record(1, 0, true));
         EXPECT_EQ(configuration->ApplyMediaSubtype(), SUCCEEDED(result));
-        EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_MP4S)" + TraceText::Result(result)));
+        EXPECT_THAT(CardCalls(), ElementsAre("control.SetSubtype(MEDIASUBTYPE_MP4S)" + CallText::Result(result)));
         ExpectNewReads(0, 0);
     }
 }
@@ -294,7 +294,7 @@ TEST_P(RateDoublingTest, SendsTwiceAReportedRate)
 
     // What the plug-in got back: the card's rate, or its own 0 where the card wrote nothing.
     Calls expected = {"control.SetFrameSize(1, 0, 0)",
-                      "control.GetRate() = " + TraceText::Text(c.silent ? 0.0 : c.rate) + TraceText::Result(c.read)};
+                      "control.GetRate() = " + CallText::Text(c.silent ? 0.0 : c.rate) + CallText::Result(c.read)};
     if (c.sent) {
         expected.push_back(std::string("control.SetRate(") + c.sent + ")");
     }

@@ -4,7 +4,7 @@
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "Record.h"
 #include "RegisteredCard.h"
-#include "TraceText.h"
+#include "CallText.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ Outcome Drive(const StandInCase& c, bool throughStandIn)
         configuration->SetVideoSettings(c.record);
         const KCVsVideoSettings back = configuration->GetVideoSettings();
         outcome.readBack = std::string(configuration->IsDeviceOk() ? "ok" : "not ok") + ", " +
-                           TraceText::Text(configuration->GetFrameRate()) + " fps, " +
+                           CallText::Text(configuration->GetFrameRate()) + " fps, " +
                            std::to_string(configuration->GetMicrosPerFrame()) + " us, \"" + back.deviceString + "\"";
     }
     KCVsCaptureDevices::Unregister(name);

@@ -3,7 +3,7 @@
 #include "CardChecks.h"
 #include "CardIdentifiers.h"
 #include "Record.h"
-#include "TraceText.h"
+#include "CallText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,7 +60,7 @@ TEST(CardChecksTest, ARateNoCardCanRunAtIsAFailure)
         const CardFindings found = CheckRate({GetRate(rate)}, rate, false);
         ASSERT_EQ(found.size(), 1u) << "the host got what the card said: nothing else to note";
         EXPECT_TRUE(found[0].failure);
-        EXPECT_EQ(found[0].note, "the card reports " + TraceText::Text(rate) +
+        EXPECT_EQ(found[0].note, "the card reports " + CallText::Text(rate) +
                                      " frames per second, a rate no card can "
                                      "run at");
     }

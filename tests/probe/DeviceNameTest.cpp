@@ -5,7 +5,7 @@
 #include "ProbeOutput.h"
 #include "RegisteredServer.h"
 #include "SimClasses.h"
-#include "TraceText.h"
+#include "TextEncoding.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST_F(DeviceNameTest, ListedWithTheirNamesIntactInBothForms)
         EXPECT_EQ(device.at("card"), device.at("name") == "Simulated Tamaro" ? "3 Tamaro" : "4 Tamaro Davuvuri");
     }
     for (const std::wstring& name : kNames) {
-        EXPECT_THAT(names, Contains(TraceText::Utf8(name)));
+        EXPECT_THAT(names, Contains(TextEncoding::Utf8(name)));
     }
     // What the host cannot look up as it is named is said.
     EXPECT_EQ(json.err.find("\"Камера Тамаро\" has no form in the ANSI code page") != std::string::npos,
@@ -132,7 +132,7 @@ TEST_F(DeviceNameTest, ListedWithTheirNamesIntactInBothForms)
     const Output text = RunProgram(L"--list-devices");
     ASSERT_EQ(text.status, 0);
     for (const std::wstring& name : kNames) {
-        EXPECT_THAT(text.out, HasSubstr("name=\"" + TraceText::Utf8(name) + "\""));
+        EXPECT_THAT(text.out, HasSubstr("name=\"" + TextEncoding::Utf8(name) + "\""));
     }
 }
 

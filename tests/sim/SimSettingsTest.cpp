@@ -3,7 +3,7 @@
 // takes, and what it refuses with why.
 #include "SimSettings.h"
 #include "SimulatedCard.h"
-#include "TraceText.h"
+#include "InputReaders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ TEST_P(SimSettingsRefusalTest, SaysWhatItCannotTakeUp)
     try {
         GetParam().read(settings);
         ADD_FAILURE() << "taken up";
-    } catch (const TraceTextError& e) {
+    } catch (const InputError& e) {
         EXPECT_THAT(e.what(), HasSubstr(GetParam().why));
     }
     // Nothing of a refused setting is kept.

@@ -5,7 +5,6 @@
 #include "DriverSlots.h"
 #include "MediaSubtypes.h"
 #include "SimulatedCard.h"
-#include "TraceText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Text of any origin as the tools show it: UTF-8 as it is, every byte that
 // is not part of a whole character as \xHH, and a quoted value that reads
 // back as the one value it was.
-#include "TraceText.h"
+#include "TextEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,16 @@ struct Shown {
     std::string quoted;
 };
 
-class TraceTextTest : public testing::TestWithParam<Shown> {};
+class TextEncodingTest : public testing::TestWithParam<Shown> {};
 
-TEST_P(TraceTextTest, PrintableAndQuoted)
+TEST_P(TextEncodingTest, PrintableAndQuoted)
 {
-    EXPECT_EQ(TraceText::Printable(GetParam().text), GetParam().printable);
-    EXPECT_EQ(TraceText::Quoted(GetParam().text), GetParam().quoted);
+    EXPECT_EQ(TextEncoding::Printable(GetParam().text), GetParam().printable);
+    EXPECT_EQ(TextEncoding::Quoted(GetParam().text), GetParam().quoted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, TraceTextTest,
+    Texts, TextEncodingTest,
     testing::Values(Shown{"Scripts", "Cam\xC3\xA9ra \xD0\xA2\xD0\xB0\xD0\xBC\xD0\xB0\xD1\x80\xD0\xBE",
                           "Cam\xC3\xA9ra \xD0\xA2\xD0\xB0\xD0\xBC\xD0\xB0\xD1\x80\xD0\xBE",
                           "\"Cam\xC3\xA9ra \xD0\xA2\xD0\xB0\xD0\xBC\xD0\xB0\xD1\x80\xD0\xBE\""},
@@ -41,21 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "\"C:\\Program Files\\Host\""},
                     Shown{"ControlCharacters", "two\nlines\x7F", "two\nlines\x7F", "\"two\\x0Alines\\x7F\""}));
 
-TEST(TraceTextCutTest, ALongValueIsCutShortWithItsLength)
+TEST(TextEncodingCutTest, ALongValueIsCutShortWithItsLength)
 {
-    EXPECT_EQ(TraceText::Quoted("abcdef", 3), "\"abc...\" (6 bytes)");
-    EXPECT_EQ(TraceText::Quoted("abc", 3), "\"abc\"");
-}
-
-// The article a count is read out with: "an 8-byte value", "an 11-byte".
-TEST(TraceTextCutTest, EachCountTakesTheArticleItIsReadOutWith)
-{
-    for (const unsigned long long an : {8ull, 11ull, 18ull, 80ull, 86ull, 800ull, 8000ull, 11000ull, 18000000ull}) {
-        EXPECT_STREQ(TraceText::Article(an), "an") << an;
-    }
-    for (const unsigned long long a : {0ull, 1ull, 2ull, 7ull, 12ull, 100ull, 110ull, 180ull, 1000ull, 1100ull}) {
-        EXPECT_STREQ(TraceText::Article(a), "a") << a;
-    }
+    EXPECT_EQ(TextEncoding::Quoted("abcdef", 3), "\"abc...\" (6 bytes)");
+    EXPECT_EQ(TextEncoding::Quoted("abc", 3), "\"abc\"");
 }
 
 } // namespace
