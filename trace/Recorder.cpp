@@ -72,7 +72,7 @@ struct CardFace : Interface {
     StandInObject& owner;
     const DriverInterface via;
     Interface* card = nullptr; // the card's, while the face is held
-    ULONG held = 0;
+    ULONG references = 0; // the program's on this face
 };
 
 // Each slot goes to the card's and is recorded with its result.
@@ -113,7 +113,7 @@ public:
 
     IBaseFilter* Wrapped()
     {
-        Held(+1);
+        AddReference();
         filter_.card->AddRef();
         return &filter_;
     }
@@ -133,9 +133,9 @@ public:
         } else {
             *object = nullptr;
             if (control) {
-                result = Take(control_, riid, object);
+                result = HandOut(control_, riid, object);
             } else if (encoder) {
-                result = Take(encoder_, riid, object);
+                result = HandOut(encoder_, riid, object);
             }
         }
         // What a graph asks of the filter is its business, as its other calls are.
@@ -152,10 +152,10 @@ public:
         Record(face.via, DriverMethod::AddRef, 1);
         {
             const std::lock_guard<std::mutex> held(faces_);
-            ++face.held;
+            ++face.references;
             face.card->AddRef();
         }
-        return Held(+1);
+        return AddReference();
     }
 
     template <class Interface>
@@ -164,29 +164,30 @@ public:
         Record(face.via, DriverMethod::Release, 2);
         {
             const std::lock_guard<std::mutex> held(faces_);
-            --face.held;
+            --face.references;
             face.card->Release();
         }
-        return Held(-1);
+        return DropReference();
     }
 
     ULONG AddRefFilter()
     {
         filter_.card->AddRef();
-        return Held(+1);
+        return AddReference();
     }
 
     ULONG ReleaseFilter()
     {
         filter_.card->Release();
-        return Held(-1);
+        return DropReference();
     }
 
     void Add(DriverCall call) { log_->Add(std::move(call)); }
 
 private:
+    // The face, for the reference the card hands out for the identifier.
     template <class Interface>
-    HRESULT Take(CardFace<Interface>& face, REFIID riid, void** object)
+    HRESULT HandOut(CardFace<Interface>& face, REFIID riid, void** object)
     {
         void* found = nullptr;
         const HRESULT result = filter_.card->QueryInterface(riid, &found);
@@ -196,11 +197,11 @@ private:
         {
             const std::lock_guard<std::mutex> held(faces_);
             // The reference the card handed out is the face's new one.
-            if (face.held++ == 0) {
+            if (face.references++ == 0) {
                 face.card = static_cast<Interface*>(found);
             }
         }
-        Held(+1);
+        AddReference();
         *object = static_cast<Interface*>(&face);
         return result;
     }
@@ -210,13 +211,16 @@ private:
         log_->Add(DriverCall{via, method, position, {}, std::nullopt, S_OK});
     }
 
-    // Counts a reference more or less on the stand-in; the last one deletes it.
-    ULONG Held(int change)
+    // A reference more on the stand-in.
+    ULONG AddReference()
     {
-        if (change > 0) {
-            ++log_->references;
-            return ++references_;
-        }
+        ++log_->references;
+        return ++references_;
+    }
+
+    // A reference less; the last one deletes it.
+    ULONG DropReference()
+    {
         --log_->references;
         const ULONG left = --references_;
         if (left == 0) {
