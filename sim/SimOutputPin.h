@@ -49,9 +49,9 @@ public:
     SimOutputPin& operator=(const SimOutputPin&) = delete;
 
     // The filter's state changes, under the card's lock: each is S_OK, as a
-    // live source's are. Pause from stopped commits the allocator and starts
-    // a new stream; Run starts the streaming thread, Pause and Stop end it,
-    // and Stop decommits.
+    // live source's are, unless the allocator cannot be committed. Leaving
+    // Stopped commits the allocator and starts a new stream; Run starts the
+    // streaming thread, Pause and Stop end it, and Stop decommits.
     HRESULT Pause();
     HRESULT Run(REFERENCE_TIME start, IReferenceClock* clock, IMediaEventSink* events);
     HRESULT Stop();
@@ -124,6 +124,21 @@ private:
     HRESULT ConnectWith(IPin* receiver, const SimFormat& format);
     HRESULT DecideAllocator(IMemInputPin* input, const SimFormat& format, ComPtr<IMemAllocator>& allocator);
     void Drop();
+
+    // Where Run starts the stream from: the graph's start time, its clock
+    // and its event sink, all borrowed.
+    struct StreamStart {
+        REFERENCE_TIME start;
+        IReferenceClock* clock;
+        IMediaEventSink* events;
+    };
+    // The one transition, and its hooks (SimPinStates.cpp).
+    HRESULT Transition(FILTER_STATE to, const StreamStart* start);
+    // The allocator ready to send; newStream: its frames counted from the first.
+    HRESULT Commit(bool newStream);
+    void StartStream(const StreamStart& from);
+    void StopStream();
+    void Decommit();
 
     const SimPinKind kind_;
     IBaseFilter& filter_;

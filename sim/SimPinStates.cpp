@@ -1,7 +1,8 @@
 // The simulated card's output pins in the filter's state changes: a format
 // the driver applied, taken up by a connected pin while the graph is stopped;
-// the allocator committed on the way to pause and decommitted at stop; the
-// streaming thread run from the graph's stream time and stopped.
+// and the one transition between the states, with its hooks: commit on the
+// way to Paused or Running, start the stream on entering Running, stop it on
+// leaving Running, decommit on entering Stopped.
 #include "SimOutputPin.h"
 
 #include "MediaType.h"
@@ -43,60 +44,80 @@ HRESULT SimOutputPin::Change(const SimFormat& format)
     return connected;
 }
 
-HRESULT SimOutputPin::Pause()
+HRESULT SimOutputPin::Pause() { return Transition(State_Paused, nullptr); }
+
+HRESULT SimOutputPin::Run(REFERENCE_TIME start, IReferenceClock* clock, IMediaEventSink* events)
 {
-    if (state_ == State_Stopped) {
-        stream_.Reset();
+    const StreamStart from{start, clock, events};
+    return Transition(State_Running, &from);
+}
+
+HRESULT SimOutputPin::Stop() { return Transition(State_Stopped, nullptr); }
+
+// Every way between the states. Only a running pin has a streaming thread,
+// and stopping it decommits the allocator, which frees a sender waiting for
+// a buffer: on the way to Paused or Running the allocator is committed again
+// unless the pin was paused, and a new stream begins when it was stopped.
+HRESULT SimOutputPin::Transition(FILTER_STATE to, const StreamStart* start)
+{
+    const FILTER_STATE from = state_;
+    if (from == State_Running) {
+        StopStream();
     }
-    stream_.Stop(allocator_.Get(), peer_.Get());
-    if (allocator_) {
-        const HRESULT committed = allocator_->Commit();
+    if (to == State_Stopped) {
+        Decommit();
+        state_ = State_Stopped;
+        return S_OK;
+    }
+    if (from != State_Paused) {
+        const HRESULT committed = Commit(from == State_Stopped);
         if (FAILED(committed)) {
             return committed;
         }
     }
-    state_ = State_Paused;
+    state_ = to;
+    if (to == State_Running) {
+        StartStream(*start);
+    }
     return S_OK;
 }
 
-HRESULT SimOutputPin::Run(REFERENCE_TIME start, IReferenceClock* clock, IMediaEventSink* events)
+HRESULT SimOutputPin::Commit(bool newStream)
 {
-    // From running too: one streaming thread at a time.
-    if (state_ != State_Paused) {
-        const HRESULT paused = Pause();
-        if (FAILED(paused)) {
-            return paused;
-        }
+    if (newStream) {
+        stream_.Reset();
     }
-    state_ = State_Running;
+    return allocator_ ? allocator_->Commit() : S_OK;
+}
+
+void SimOutputPin::StartStream(const StreamStart& from)
+{
     if (!input_ || !connected_.Streams()) {
-        return S_OK;
+        return;
     }
     // From the stream time the graph is at: the first frame after a pause
     // follows the last one before it.
     REFERENCE_TIME now = 0;
-    const std::int64_t streamTime = clock && SUCCEEDED(clock->GetTime(&now)) ? now - start : 0;
+    const std::int64_t streamTime = from.clock && SUCCEEDED(from.clock->GetTime(&now)) ? now - from.start : 0;
     SimStreamThread::Run run;
     run.format = connected_;
-    run.start = start;
-    run.clock = ComPtr<IReferenceClock>::Share(clock);
+    run.start = from.start;
+    run.clock = ComPtr<IReferenceClock>::Share(from.clock);
     run.first = std::max(stream_.Next(), connected_.FirstFrom(streamTime));
     run.sender = this;
     run.input = input_.Get();
     run.allocator = allocator_.Get();
     run.stamped = kind_ == SimPinKind::Capture;
     run.window = kind_ == SimPinKind::Capture ? &window_ : nullptr;
-    run.events = events;
+    run.events = from.events;
     stream_.Start(std::move(run));
-    return S_OK;
 }
 
-HRESULT SimOutputPin::Stop()
+void SimOutputPin::StopStream() { stream_.Stop(allocator_.Get(), peer_.Get()); }
+
+void SimOutputPin::Decommit()
 {
-    stream_.Stop(allocator_.Get(), peer_.Get());
     if (allocator_) {
         allocator_->Decommit();
     }
-    state_ = State_Stopped;
-    return S_OK;
 }
