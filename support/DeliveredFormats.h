@@ -2,6 +2,8 @@
 // from its documentation (sim/SimFormat.h) for the tests to hold it to.
 #pragma once
 
+#include "KCTamaCardKinds.h"
+
 struct DeliveredSize {
     int width;
     int height;
@@ -15,13 +17,13 @@ constexpr DeliveredSize kExplicitPathSizes[4] = {{704, 480}, {352, 240}, {176, 1
 
 inline DeliveredSize ExpectedSize(int card, int standard, bool compressed, int frameSize)
 {
-    return card == 4 && standard == 2 && !compressed ? kExplicitPathSizes[frameSize]
-                                                     : kModePathSizes[standard - 1][frameSize];
+    return card == kDavuvuriCard.typeCode && standard == 2 && !compressed ? kExplicitPathSizes[frameSize]
+                                                                          : kModePathSizes[standard - 1][frameSize];
 }
 
 // The standard's rate, doubled by code 3 on the Davuvuri card.
 inline double ExpectedRate(int card, int standard, int frameSize)
 {
     const double rate = standard == 1 ? 25.0 : 29.97;
-    return card == 4 && frameSize == 3 ? 2 * rate : rate;
+    return card == kDavuvuriCard.typeCode && frameSize == 3 ? 2 * rate : rate;
 }

@@ -1,7 +1,7 @@
 // What the plug-in does with what a host or a driver can hand it that no one
 // should: each row says it and holds it.
-#include "CardFixture.h"
 #include "CallText.h"
+#include "CardFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -3,10 +3,10 @@
 // Windows the arguments also come as stdcall lays them out, and the stack is
 // left as it was after each call.
 #include "CDriver.h"
+#include "CallText.h"
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "KCVsCaptureDevices.h"
-#include "CallText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

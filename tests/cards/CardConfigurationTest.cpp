@@ -1,6 +1,7 @@
 // What both cards' configurations do alike: status, frame rate, device
 // parameters, and a filter that offers no control interface.
 #include "CardFixture.h"
+#include "KCTamaCardKinds.h"
 
 #include <gmock/gmock.h>
 
@@ -14,11 +15,17 @@ using testing::IsEmpty;
 
 namespace {
 
-std::string CardName(const testing::TestParamInfo<int>& info) { return info.param == 4 ? "Davuvuri" : "Tamaro"; }
+// "Tamaro", "Davuvuri": the card's --card word, capitalised.
+std::string CardName(const testing::TestParamInfo<int>& info)
+{
+    std::string word = KCTamaCardOf(info.param)->word;
+    word[0] = static_cast<char>(word[0] - 'a' + 'A');
+    return word;
+}
 
 TEST_P(EitherCardTest, ConfigurationAsksForItsInterfacesOnceAndGivesThemBackEncoderFirst)
 {
-    const bool davuvuri = GetParam() == 4;
+    const bool davuvuri = GetParam() == kDavuvuriCard.typeCode;
     source = NewSource(GetParam());
     EXPECT_EQ(source->typeCode, GetParam());
     EXPECT_EQ(source->GetConfiguration(), nullptr) << "no filter yet";
@@ -149,7 +156,7 @@ TEST_P(DeviceStringTest, SendsAllThreeValuesAsFarAsTheTextReads)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DeviceStringTest,
-    testing::Combine(testing::Values(3, 4),
+    testing::Combine(testing::Values(kTamaroCard.typeCode, kDavuvuriCard.typeCode),
                      testing::Values(DeviceStringCase{"5 -3 120", 5, -3, 120}, DeviceStringCase{"7", 7, 0, 0},
                                      DeviceStringCase{"1 x 3", 1, 0, 0}, DeviceStringCase{"1.5 2 3", 1, 0, 0},
                                      DeviceStringCase{" \t4\n  5\t\t6\r\n and more", 4, 5, 6},
@@ -224,6 +231,7 @@ TEST_P(EitherCardTest, RefusedInterfacesAreNeverReleased)
     EXPECT_THAT(CardCalls(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, EitherCardTest, testing::Values(3, 4), CardName);
+INSTANTIATE_TEST_SUITE_P(Cards, EitherCardTest, testing::Values(kTamaroCard.typeCode, kDavuvuriCard.typeCode),
+                         CardName);
 
 } // namespace

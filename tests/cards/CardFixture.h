@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KCTamaCardKinds.h"
 #include "KCTamaTamaroConfiguration.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
@@ -13,6 +14,16 @@
 #include <vector>
 
 using Calls = std::vector<std::string>;
+
+// A new source of the card of the type code, for the device name, as the
+// plug-in's creator builds it.
+inline std::unique_ptr<KCTamaVideoSourceTamaro> NewCardSource(int code, const std::string& name)
+{
+    if (KCTamaCardOf(code)->encoder) {
+        return std::make_unique<KCTamaVideoSourceTamaroDiligent>(name);
+    }
+    return std::make_unique<KCTamaVideoSourceTamaro>(name);
+}
 
 // A card's source over a simulated card, built into the graph as a host builds
 // it. Whatever a test does, the card must have every reference back once the
@@ -32,10 +43,7 @@ protected:
 
     static std::unique_ptr<KCTamaVideoSourceTamaro> NewSource(int code, const std::string& name = "Tamaro Card 1")
     {
-        if (code == 4) {
-            return std::make_unique<KCTamaVideoSourceTamaroDiligent>(name);
-        }
-        return std::make_unique<KCTamaVideoSourceTamaro>(name);
+        return NewCardSource(code, name);
     }
 
     void TearDown() override

@@ -5,6 +5,8 @@
 // between them. And one card that several threads' sources drive at once, as
 // its registration ("Both") lets any thread do. Under ThreadSanitizer any
 // unguarded sharing is a report.
+#include "CardFixture.h"
+#include "KCTamaCardKinds.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCTamaVideoSourceTamaro.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
@@ -33,21 +35,13 @@ constexpr DWORD kQualities[] = {85, 86, 87, 88};
 
 const std::string kKey = KCTamaEncoderRegistry::Key();
 
-std::unique_ptr<KCTamaVideoSourceTamaro> NewSource(int code, const std::string& name)
-{
-    if (code == 4) {
-        return std::make_unique<KCTamaVideoSourceTamaroDiligent>(name);
-    }
-    return std::make_unique<KCTamaVideoSourceTamaro>(name);
-}
-
 // A record of the thread's own in every cycle: its device string names the
 // thread and the cycle.
 KCVsVideoSettings RecordFor(int code, int thread, int cycle)
 {
     const std::string device =
         std::to_string(thread * 1000000 + cycle) + " " + std::to_string(-cycle) + " " + std::to_string(thread);
-    return Record(1 + cycle % 2, cycle % 3, code == 4 && cycle % 4 == 0, device);
+    return Record(1 + cycle % 2, cycle % 3, code == kDavuvuriCard.typeCode && cycle % 4 == 0, device);
 }
 
 // The calls with the encoder's registry values blanked out, since the other
@@ -93,7 +87,7 @@ struct Expected {
         auto found = calls.find(key);
         if (found == calls.end()) {
             RegisteredCard device("Reference Card");
-            auto source = NewSource(code, device.name);
+            auto source = NewCardSource(code, device.name);
             source->AddSourceFilter(nullptr);
             auto* configuration = source->GetConfiguration();
             device.recorder.Clear();
@@ -116,7 +110,7 @@ struct Driven {
 
     void Run()
     {
-        auto source = NewSource(code, device->name);
+        auto source = NewCardSource(code, device->name);
         source->AddSourceFilter(nullptr);
         auto* configuration = source->GetConfiguration();
         for (int cycle = 0; cycle < kCycles && problem.empty(); ++cycle) {
@@ -215,8 +209,8 @@ TEST(ConcurrencyTest, OneCardTakesCallsFromSeveralThreadsAtOnce)
     std::vector<std::thread> threads;
     for (int thread = 0; thread < kThreads; ++thread) {
         threads.emplace_back([&, thread] {
-            const int code = thread % 2 == 0 ? 3 : 4;
-            auto source = NewSource(code, device.name);
+            const int code = thread % 2 == 0 ? kTamaroCard.typeCode : kDavuvuriCard.typeCode;
+            auto source = NewCardSource(code, device.name);
             source->AddSourceFilter(nullptr);
             auto* configuration = source->GetConfiguration();
             for (int round = 0; round < kRounds && problems[thread].empty(); ++round) {

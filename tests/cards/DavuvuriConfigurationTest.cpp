@@ -1,9 +1,10 @@
 // The Davuvuri card: MPEG-4 output through the encoder with the registry's
 // values, explicit frame sizes under standard 2, and the doubled frame rate.
+#include "CallText.h"
 #include "CardFixture.h"
 #include "KCGenRegistry.h"
+#include "KCTamaCardKinds.h"
 #include "TestRegistry.h"
-#include "CallText.h"
 
 #include <gmock/gmock.h>
 
@@ -58,7 +59,7 @@ protected:
     // ready for one step of the sequence.
     KCTamaTamaroConfiguration* Applied(const KCVsVideoSettings& record)
     {
-        auto* configuration = Configure(4);
+        auto* configuration = Configure(kDavuvuriCard.typeCode);
         configuration->SetVideoSettings(record);
         device.recorder.Clear();
         NewReads();
@@ -69,7 +70,7 @@ protected:
 TEST_F(DavuvuriTest, CompressedRecordReachesTheCardInItsFixedOrder)
 {
     TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 12);
-    Configure(4)->SetVideoSettings(Record(2, 0, true, "5 -3 120"));
+    Configure(kDavuvuriCard.typeCode)->SetVideoSettings(Record(2, 0, true, "5 -3 120"));
     EXPECT_THAT(CardCalls(),
                 ElementsAre("control.SetStandard(0, 0)", "control.SetSubtype(MEDIASUBTYPE_MP4S)",
                             "encoder.SetEncoding(1)", "encoder.SetGopSize(12)", "encoder.SetQuality(85)",
@@ -263,7 +264,7 @@ TEST_F(DavuvuriTest, OtherSizesGiveTheFormatsResult)
 
 TEST_F(DavuvuriTest, FrameRateStaysFixedUnderStandardTwoAfterDoubling)
 {
-    auto* configuration = Configure(4);
+    auto* configuration = Configure(kDavuvuriCard.typeCode);
     configuration->SetVideoSettings(Record(2, 3, false));
     EXPECT_EQ(device.card.Rate(), 59.94);
     EXPECT_EQ(configuration->GetFrameRate(), 29.97);
@@ -318,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DavuvuriTest, WithoutControlTheEncoderIsNeverProgrammed)
 {
     device.card.Withhold(DriverInterface::Control);
-    auto* configuration = Configure(4);
+    auto* configuration = Configure(kDavuvuriCard.typeCode);
     configuration->SetVideoSettings(Record(2, 3, true, "1 2 3"));
     EXPECT_FALSE(configuration->ApplyMediaSubtype());
     EXPECT_EQ(configuration->ApplyFrameSize(), E_POINTER);

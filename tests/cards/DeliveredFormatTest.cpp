@@ -3,6 +3,7 @@
 // on both cards, under both standards, with and without compression.
 #include "CardFixture.h"
 #include "DeliveredFormats.h"
+#include "KCTamaCardKinds.h"
 #include "KCTamaEncoderRegistry.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ TEST_P(DeliveredFormatTest, CardDeliversWhatTheRecordAskedFor)
     Configure(c.card)->SetVideoSettings(Record(c.standard, c.frameSize, c.compressed));
     const SimFormat format = device.card.Format();
 
-    const bool davuvuri = c.card == 4;
+    const bool davuvuri = c.card == kDavuvuriCard.typeCode;
     const DeliveredSize size = ExpectedSize(c.card, c.standard, c.compressed, c.frameSize);
     EXPECT_EQ(format.width, size.width);
     EXPECT_EQ(format.height, size.height);
@@ -40,7 +41,7 @@ TEST_P(DeliveredFormatTest, CardDeliversWhatTheRecordAskedFor)
 std::vector<DeliveredCase> AllCases()
 {
     std::vector<DeliveredCase> cases;
-    for (int card : {3, 4}) {
+    for (const int card : {kTamaroCard.typeCode, kDavuvuriCard.typeCode}) {
         for (int standard : {1, 2}) {
             for (bool compressed : {false, true}) {
                 for (int frameSize = 0; frameSize < 4; ++frameSize) {
@@ -55,7 +56,7 @@ std::vector<DeliveredCase> AllCases()
 INSTANTIATE_TEST_SUITE_P(Records, DeliveredFormatTest, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<DeliveredCase>& info) {
                              const DeliveredCase& c = info.param;
-                             return std::string(c.card == 3 ? "Tamaro" : "Davuvuri") + "Standard" +
+                             return std::string(c.card == kTamaroCard.typeCode ? "Tamaro" : "Davuvuri") + "Standard" +
                                     std::to_string(c.standard) + (c.compressed ? "Compressed" : "Rgb32") + "Code" +
                                     std::to_string(c.frameSize);
                          });

@@ -1,5 +1,6 @@
 // The simulated card in a real DirectShow filter graph: Windows' own, under Wine.
 #include "CardFixture.h"
+#include "KCTamaCardKinds.h"
 
 #include <dshow.h>
 #include <gmock/gmock.h>
@@ -30,7 +31,7 @@ protected:
 
 TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
 {
-    source = NewSource(4, device.name);
+    source = NewSource(kDavuvuriCard.typeCode, device.name);
     EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.standIn);
     EXPECT_EQ(source->filter, device.standIn);
     EXPECT_NE(device.card.Graph(), nullptr);
@@ -92,7 +93,7 @@ TEST_F(GraphTest, CardJoinsUnderAnotherNameWhenTheGraphHasAFilterOfItsName)
     SimulatedCard other;
     ASSERT_EQ(graph->AddFilter(other.Filter(), L"Tamaro Card 1"), S_OK);
 
-    source = NewSource(3, device.name);
+    source = NewSource(kTamaroCard.typeCode, device.name);
     EXPECT_EQ(source->AddSourceFilter(graph.Get()), device.standIn);
     EXPECT_EQ(source->filter, device.standIn);
     EXPECT_NE(source->GetConfiguration(), nullptr);
@@ -106,7 +107,7 @@ TEST_F(GraphTest, CardJoinsUnderAnotherNameWhenTheGraphHasAFilterOfItsName)
 
 TEST_F(GraphTest, NameThatNoDeviceHasLeavesNoFilter)
 {
-    source = NewSource(3, "Tamaro Card 9");
+    source = NewSource(kTamaroCard.typeCode, "Tamaro Card 9");
     EXPECT_EQ(source->AddSourceFilter(graph.Get()), nullptr);
     EXPECT_EQ(source->filter, nullptr);
     EXPECT_EQ(source->GetConfiguration(), nullptr);

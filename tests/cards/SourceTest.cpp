@@ -1,6 +1,7 @@
 // Both cards' sources: type codes, the configuration they own, and copies
 // that never share it.
 #include "CardFixture.h"
+#include "KCTamaCardKinds.h"
 
 #include <gmock/gmock.h>
 
@@ -12,10 +13,11 @@ namespace {
 template <class Source>
 class SourceTest : public CardTest {
 protected:
-    static constexpr int kCode = std::is_same_v<Source, KCTamaVideoSourceTamaroDiligent> ? 4 : 3;
+    static constexpr int kCode =
+        std::is_same_v<Source, KCTamaVideoSourceTamaroDiligent> ? kDavuvuriCard.typeCode : kTamaroCard.typeCode;
 
     // Interfaces a configuration of this card holds.
-    static constexpr ULONG kInterfaces = kCode == 4 ? 2 : 1;
+    static constexpr ULONG kInterfaces = kCode == kDavuvuriCard.typeCode ? 2 : 1;
 
     std::unique_ptr<Source> Attached(const std::string& name)
     {

@@ -1,10 +1,11 @@
 // The recorder's stand-in between the plug-in and a card must be invisible:
 // the plug-in reads back the same and leaves the card as it leaves it
 // without one, for cards that answer in every way a test can make them.
+#include "CallText.h"
+#include "KCTamaCardKinds.h"
 #include "KCTamaVideoSourceTamaroDiligent.h"
 #include "Record.h"
 #include "RegisteredCard.h"
-#include "CallText.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ struct Outcome {
 Outcome Drive(const StandInCase& c, bool throughStandIn)
 {
     SimulatedCard card;
-    if (c.code == 3) {
+    if (c.code == kTamaroCard.typeCode) {
         card.Withhold(DriverInterface::Encoder);
     }
     c.answers(card);
@@ -43,7 +44,7 @@ Outcome Drive(const StandInCase& c, bool throughStandIn)
     KCVsCaptureDevices::Register(name, throughStandIn ? recorder.StandIn(card.Filter()).Get() : card.Filter());
     Outcome outcome{};
     {
-        std::unique_ptr<KCTamaVideoSourceTamaro> source = c.code == 4
+        std::unique_ptr<KCTamaVideoSourceTamaro> source = c.code == kDavuvuriCard.typeCode
                                                               ? std::make_unique<KCTamaVideoSourceTamaroDiligent>(name)
                                                               : std::make_unique<KCTamaVideoSourceTamaro>(name);
         source->AddSourceFilter(nullptr);
@@ -80,26 +81,28 @@ TEST_P(StandInTest, IsInvisibleToThePlugIn)
 
 INSTANTIATE_TEST_SUITE_P(
     Cards, StandInTest,
-    testing::Values(StandInCase{"CompressedUnderStandardTwo", 4, Record(2, 0, true, "5 -3 120"), [](SimulatedCard&) {}},
-                    StandInCase{"DoubledRate", 3, Record(1, 3, false), [](SimulatedCard& card) { card.SetRate(25); }},
-                    StandInCase{"FailedGopSizeAndSilentParameter", 4, Record(1, 0, true, "1 2 3"),
+    testing::Values(StandInCase{"CompressedUnderStandardTwo", kDavuvuriCard.typeCode, Record(2, 0, true, "5 -3 120"),
+                                [](SimulatedCard&) {}},
+                    StandInCase{"DoubledRate", kTamaroCard.typeCode, Record(1, 3, false),
+                                [](SimulatedCard& card) { card.SetRate(25); }},
+                    StandInCase{"FailedGopSizeAndSilentParameter", kDavuvuriCard.typeCode, Record(1, 0, true, "1 2 3"),
                                 [](SimulatedCard& card) {
                                     card.SetResult(DriverMethod::SetGopSize, E_FAIL);
                                     card.Silence(DriverMethod::GetParam2);
                                 }},
-                    StandInCase{"WithoutEncoder", 4, Record(2, 1, true),
+                    StandInCase{"WithoutEncoder", kDavuvuriCard.typeCode, Record(2, 1, true),
                                 [](SimulatedCard& card) { card.Withhold(DriverInterface::Encoder); }},
-                    StandInCase{"WithoutControl", 4, Record(2, 2, false, "4 5 6"),
+                    StandInCase{"WithoutControl", kDavuvuriCard.typeCode, Record(2, 2, false, "4 5 6"),
                                 [](SimulatedCard& card) {
                                     card.Withhold(DriverInterface::Control);
                                     card.SetResult(DriverMethod::GetStatus, S_FALSE);
                                 }},
-                    StandInCase{"RefusingAndScribbling", 4, Record(1, 0, false),
+                    StandInCase{"RefusingAndScribbling", kDavuvuriCard.typeCode, Record(1, 0, false),
                                 [](SimulatedCard& card) {
                                     card.SetResult(DriverMethod::QueryInterface, E_NOINTERFACE);
                                     card.ScribbleOnRefusal();
                                 }},
-                    StandInCase{"SOkWithNothing", 4, Record(1, 0, false),
+                    StandInCase{"SOkWithNothing", kDavuvuriCard.typeCode, Record(1, 0, false),
                                 [](SimulatedCard& card) { card.Silence(DriverMethod::QueryInterface); }}),
     [](const testing::TestParamInfo<StandInCase>& info) { return info.param.name; });
 

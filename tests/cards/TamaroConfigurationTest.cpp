@@ -1,6 +1,7 @@
 // The Tamaro card: the order in which a record reaches the card, the media
 // subtype and the frame size modes.
 #include "CardFixture.h"
+#include "KCTamaCardKinds.h"
 
 #include <gmock/gmock.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 class TamaroTest : public CardTest {
 protected:
-    KCTamaTamaroConfiguration* Configure() { return CardTest::Configure(3); }
+    KCTamaTamaroConfiguration* Configure() { return CardTest::Configure(kTamaroCard.typeCode); }
 };
 
 struct SequenceCase {

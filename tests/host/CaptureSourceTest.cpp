@@ -13,6 +13,10 @@
 
 namespace {
 
+// Type codes any plug-in might register its sources under.
+constexpr int kCode = 21;
+constexpr int kOtherCode = 22;
+
 // Counts its own destruction, so a test sees a configuration deleted exactly once.
 class CountedConfiguration : public FixedRateConfiguration {
 public:
@@ -107,11 +111,11 @@ TEST_F(CaptureSourceTest, DestructionReleasesTheFilterAndLeavesTheConfigurationT
 
 TEST_F(CaptureSourceTest, CopyNamesTheSameDeviceButHoldsNothing)
 {
-    auto original = Attached(4);
+    auto original = Attached(kCode);
     {
         KCVsSourceCaptureSource copy(*original);
         EXPECT_EQ(copy.GetIdentifier(), device.name);
-        EXPECT_EQ(copy.typeCode, 4);
+        EXPECT_EQ(copy.typeCode, kCode);
         EXPECT_EQ(copy.filter, nullptr);
         EXPECT_EQ(copy.configuration, nullptr);
 
@@ -127,9 +131,9 @@ TEST_F(CaptureSourceTest, CopyNamesTheSameDeviceButHoldsNothing)
 TEST_F(CaptureSourceTest, AssignmentDropsTheTargetsOwnFilterAndConfiguration)
 {
     RegisteredCard other("Tamaro Card 2");
-    auto target = Attached(3);
+    auto target = Attached(kOtherCode);
     KCVsSourceCaptureSource source(other.name);
-    source.typeCode = 4;
+    source.typeCode = kCode;
     source.AddSourceFilter(nullptr);
 
     *target = source;
@@ -137,7 +141,7 @@ TEST_F(CaptureSourceTest, AssignmentDropsTheTargetsOwnFilterAndConfiguration)
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(device.Outstanding(), 0u);
     EXPECT_EQ(target->GetIdentifier(), other.name);
-    EXPECT_EQ(target->typeCode, 4);
+    EXPECT_EQ(target->typeCode, kCode);
     EXPECT_EQ(target->filter, nullptr);
     EXPECT_EQ(target->configuration, nullptr);
     EXPECT_EQ(source.filter, other.standIn);
@@ -151,7 +155,7 @@ TEST_F(CaptureSourceTest, AssignmentDropsTheTargetsOwnFilterAndConfiguration)
 
 TEST_F(CaptureSourceTest, SelfAssignmentKeepsEverything)
 {
-    auto source = Attached(3);
+    auto source = Attached(kOtherCode);
     KCVsSourceConfiguration* configuration = source->configuration;
     auto& self = *source;
 

@@ -1,9 +1,9 @@
 // The checks of what a card did against what the plug-in promised, fed typed
 // values as the recorder and the capture pin give them.
 #include "CardChecks.h"
+#include "CallText.h"
 #include "CardIdentifiers.h"
 #include "Record.h"
-#include "CallText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

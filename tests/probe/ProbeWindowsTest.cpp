@@ -5,6 +5,7 @@
 #include "DeliveredFormats.h"
 #include "DeviceList.h"
 #include "DriverSlots.h"
+#include "KCTamaCardKinds.h"
 #include "KCTamaEncoderRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "ProbeOutput.h"
@@ -227,11 +228,12 @@ TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
 TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
 {
     std::vector<StreamCase> cases;
-    for (int card : {3, 4}) {
+    for (const KCTamaCardKind& kind : kTamaCards) {
+        const int card = kind.typeCode;
         for (int standard : {1, 2}) {
             for (bool compressed : {false, true}) {
                 for (int frameSize = 0; frameSize < 4; ++frameSize) {
-                    if (!compressed || card == 4) {
+                    if (!compressed || kind.encoder) {
                         cases.push_back({card, standard, compressed, frameSize});
                     }
                 }
@@ -249,7 +251,7 @@ TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
         // About 10 frames after the graph's start.
         Lines arguments = {"--format",     "json",
                            "--stream",     "0.6",
-                           "--device",     c.card == 3 ? "Simulated Tamaro" : "Simulated Tamaro Davuvuri",
+                           "--device",     KCTamaCardOf(c.card)->simulated,
                            "--card",       std::to_string(c.card),
                            "--standard",   std::to_string(c.standard),
                            "--frame-size", std::to_string(c.frameSize)};
@@ -372,7 +374,8 @@ TEST_P(ProbeFormatLineTest, SaysTheFormatAfterEachStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, ProbeFormatLineTest,
-                         testing::Combine(testing::Values(3, 4), testing::Values(1, 2), testing::Values(0, 1, 2, 3)));
+                         testing::Combine(testing::Values(kTamaroCard.typeCode, kDavuvuriCard.typeCode),
+                                          testing::Values(1, 2), testing::Values(0, 1, 2, 3)));
 
 // The path --list-formats gives the in-process card is one --device-path takes.
 TEST(ProbeTest, TheListedPathOfTheInProcessCardDrivesIt)
@@ -381,7 +384,7 @@ TEST(ProbeTest, TheListedPathOfTheInProcessCardDrivesIt)
     const std::string path = listed.at("device").at("path");
     const Output run = Probe({"--device-path", path, "--format", "json"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(nlohmann::json::parse(run.out).at("card").at("typeCode"), 4);
+    EXPECT_EQ(nlohmann::json::parse(run.out).at("card").at("typeCode"), kDavuvuriCard.typeCode);
 }
 
 // A stream's time is counted by the samples' stamps, not the clock: a second

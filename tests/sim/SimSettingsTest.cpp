@@ -2,8 +2,8 @@
 // --sim-* options and a registered card's registry values go through: what it
 // takes, and what it refuses with why.
 #include "SimSettings.h"
-#include "SimulatedCard.h"
 #include "InputReaders.h"
+#include "SimulatedCard.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
