@@ -147,15 +147,6 @@ bool SimulatedCard::FollowsStandard() const
     return followsStandard_;
 }
 
-HRESULT SimulatedCard::StoreParam(DriverMethod method, int index, int value)
-{
-    const HRESULT result = Answer(method);
-    if (SUCCEEDED(result)) {
-        params_[index] = value;
-    }
-    return result;
-}
-
 HRESULT SimulatedCard::Query(REFIID riid, void** object)
 {
     const Held held(lock_);
@@ -204,11 +195,7 @@ ULONG SimulatedCard::Release()
 HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
 {
     const Held held(card.lock_);
-    const HRESULT result = card.Answer(DriverMethod::SetRate);
-    if (SUCCEEDED(result)) {
-        card.rate_ = framesPerSecond;
-    }
-    return result;
+    return card.Keep(DriverMethod::SetRate, card.rate_, framesPerSecond);
 }
 
 HRESULT SimulatedCard::ControlPart::GetRate(double* framesPerSecond)
@@ -232,17 +219,17 @@ HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height
 HRESULT SimulatedCard::ControlPart::SetParam1(int value)
 {
     const Held held(card.lock_);
-    return card.StoreParam(DriverMethod::SetParam1, 0, value);
+    return card.Keep(DriverMethod::SetParam1, card.params_[0], value);
 }
 HRESULT SimulatedCard::ControlPart::SetParam2(int value)
 {
     const Held held(card.lock_);
-    return card.StoreParam(DriverMethod::SetParam2, 1, value);
+    return card.Keep(DriverMethod::SetParam2, card.params_[1], value);
 }
 HRESULT SimulatedCard::ControlPart::SetParam3(int value)
 {
     const Held held(card.lock_);
-    return card.StoreParam(DriverMethod::SetParam3, 2, value);
+    return card.Keep(DriverMethod::SetParam3, card.params_[2], value);
 }
 
 HRESULT SimulatedCard::ControlPart::GetParam1(int* value)
@@ -290,11 +277,7 @@ HRESULT SimulatedCard::ControlPart::ApplyFormat(int, int)
 HRESULT SimulatedCard::ControlPart::SetSubtype(GUID subtype)
 {
     const Held held(card.lock_);
-    const HRESULT result = card.Answer(DriverMethod::SetSubtype);
-    if (SUCCEEDED(result)) {
-        card.settings_.subtype = SubtypeOf(subtype).value_or(SimSubtype::Rgb32);
-    }
-    return result;
+    return card.Keep(DriverMethod::SetSubtype, card.settings_.subtype, SubtypeOf(subtype).value_or(SimSubtype::Rgb32));
 }
 
 HRESULT SimulatedCard::ControlPart::GetStatus()
@@ -306,11 +289,7 @@ HRESULT SimulatedCard::ControlPart::GetStatus()
 HRESULT SimulatedCard::EncoderPart::SetQuality(DWORD quality)
 {
     const Held held(card.lock_);
-    const HRESULT result = card.Answer(DriverMethod::SetQuality);
-    if (SUCCEEDED(result)) {
-        card.settings_.quality = quality;
-    }
-    return result;
+    return card.Keep(DriverMethod::SetQuality, card.settings_.quality, quality);
 }
 
 HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD)
@@ -322,9 +301,5 @@ HRESULT SimulatedCard::EncoderPart::SetEncoding(DWORD)
 HRESULT SimulatedCard::EncoderPart::SetGopSize(DWORD frames)
 {
     const Held held(card.lock_);
-    const HRESULT result = card.Answer(DriverMethod::SetGopSize);
-    if (SUCCEEDED(result)) {
-        card.settings_.gopSize = frames;
-    }
-    return result;
+    return card.Keep(DriverMethod::SetGopSize, card.settings_.gopSize, frames);
 }

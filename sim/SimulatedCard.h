@@ -220,7 +220,17 @@ private:
     HRESULT Answer(DriverMethod method) const { return results_[static_cast<std::size_t>(method)]; }
     template <class T>
     HRESULT Get(DriverMethod method, T* out, const T& value);
-    HRESULT StoreParam(DriverMethod method, int index, int value);
+    // A setter's answer, and what it sets kept where the answer succeeds:
+    // under the card's lock, which the caller holds.
+    template <class T>
+    HRESULT Keep(DriverMethod method, T& kept, const T& value)
+    {
+        const HRESULT result = Answer(method);
+        if (SUCCEEDED(result)) {
+            kept = value;
+        }
+        return result;
+    }
     bool Silent(DriverMethod method) const { return silent_[static_cast<std::size_t>(method)]; }
 
     mutable std::recursive_mutex lock_;

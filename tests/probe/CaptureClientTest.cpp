@@ -12,6 +12,7 @@
 #include "KCVsCaptureDevices.h"
 #include "MediaType.h"
 #include "RegisteredServer.h"
+#include "SystemObjects.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,14 +28,6 @@
 #include <vector>
 
 namespace {
-
-template <class T>
-ComPtr<T> Make(REFCLSID id, REFIID iid)
-{
-    ComPtr<T> made;
-    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, made.ReceiveVoid()), S_OK);
-    return made;
-}
 
 // The capture device of the friendly name, bound as programs bind one.
 ComPtr<IBaseFilter> Bind(const std::wstring& name)

@@ -13,6 +13,7 @@
 #include "SimMediaType.h"
 #include "SimOutputPin.h"
 #include "SimulatedCard.h"
+#include "SystemObjects.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,14 +28,6 @@
 #include <vector>
 
 namespace {
-
-template <class T>
-ComPtr<T> Make(REFCLSID id, REFIID iid)
-{
-    ComPtr<T> made;
-    EXPECT_EQ(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, iid, made.ReceiveVoid()), S_OK);
-    return made;
-}
 
 const VIDEOINFOHEADER& VideoInfo(const AM_MEDIA_TYPE& type)
 {
