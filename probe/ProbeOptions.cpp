@@ -1,8 +1,8 @@
 #include "ProbeOptions.h"
 
+#include "InputReaders.h"
 #include "ProbeError.h"
 #include "ProbeOptionTable.h"
-#include "InputReaders.h"
 #include "ResultNames.h"
 #include "TextEncoding.h"
 
@@ -36,9 +36,17 @@ public:
             if (row.kind == Kind::Then || (!run && !row.OfAStep())) {
                 continue;
             }
-            CLI::Option* option =
-                row.kind == Kind::Flag ? app_.add_flag(row.name, texts_[i]) : app_.add_option(row.name, texts_[i]);
-            option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            // Every text given is kept, and a value option takes one value
+            // each time it is given: what follows it is an argument of its
+            // own, for the probe to name.
+            if (row.kind == Kind::Flag) {
+                app_.add_flag(row.name, texts_[i])->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+            } else {
+                app_.add_option(row.name, texts_[i])
+                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+                    ->expected(1)
+                    ->allow_extra_args(false);
+            }
         }
     }
     Segment(const Segment&) = delete;
