@@ -8,6 +8,7 @@
 #endif
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <tuple>
 
@@ -15,11 +16,16 @@ struct RecorderLog {
     void Add(DriverCall call)
     {
         const std::lock_guard<std::mutex> held(lock);
+        if (observer) {
+            observer(call);
+        }
         calls.push_back(std::move(call));
     }
 
     mutable std::mutex lock;
     std::vector<DriverCall> calls;
+    std::function<void(const DriverCall&)> observer; // told of each call, in order
+    std::atomic<bool> passEverything{false}; // other interfaces handed out as the card's own
     std::atomic<ULONG> references{0}; // on all the live stand-ins
     std::atomic<ULONG> alive{0};      // stand-ins not yet deleted
 };
@@ -136,6 +142,8 @@ public:
                 result = HandOut(control_, riid, object);
             } else if (encoder) {
                 result = HandOut(encoder_, riid, object);
+            } else if (log_->passEverything) {
+                result = filter_.card->QueryInterface(riid, object);
             }
         }
         // What a graph asks of the filter is its business, as its other calls are.
@@ -295,6 +303,18 @@ std::vector<DriverCall> Recorder::Take()
 }
 
 void Recorder::Clear() { Take(); }
+
+void Recorder::Observe(std::function<void(const DriverCall&)> observer)
+{
+    const std::lock_guard<std::mutex> held(log_->lock);
+    log_->observer = std::move(observer);
+}
+
+void Recorder::PassEverything()
+{
+    const std::lock_guard<std::mutex> held(log_->lock);
+    log_->passEverything = true;
+}
 
 ULONG Recorder::Outstanding() const { return log_->references; }
 

@@ -5,6 +5,7 @@
 
 #include <strmif.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,8 +25,9 @@ struct RecorderLog;
 // references its callers hold on it, face for face, so the card's own count
 // still says what its callers hold; it deletes itself with its last
 // reference. A refused QueryInterface leaves null, and interfaces other than
-// the filter's own and the card's two are refused: handing out the card's own
-// would break that identity.
+// the filter's own and the card's two are refused, since handing out the
+// card's own breaks that identity; unless the recorder passes everything, as
+// a tracing device must, so that a program sees the real device.
 //
 // Any thread may use the recorder and its stand-ins at any time.
 class Recorder {
@@ -43,6 +45,13 @@ public:
     std::vector<DriverCall> Calls() const;
     std::vector<DriverCall> Take();
     void Clear();
+
+    // From now on the observer is told of each call as it is recorded, in
+    // order, on the caller's thread and under the recorder's lock.
+    void Observe(std::function<void(const DriverCall&)> observer);
+    // From now on its stand-ins hand out the card's own answer for any
+    // interface but the filter's and the card's two, unrecorded.
+    void PassEverything();
 
     // The references that callers hold on the stand-ins it made.
     ULONG Outstanding() const;

@@ -66,6 +66,26 @@ TEST(RecorderTest, RecordsEveryCardCallInTheTraceForm)
                             "encoder.Release()", "control.Release()"));
 }
 
+// A tracing device writes each call as it happens: the observer hears every
+// call the record keeps, in its order, as it is recorded.
+TEST(RecorderTest, TellsTheObserverOfEachCallAsItIsRecorded)
+{
+    Wrapped wrapped;
+    std::vector<std::string> heard;
+    wrapped.recorder.Observe([&heard](const DriverCall& call) { heard.push_back(CallLines({call}).front()); });
+    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(heard.size(), 1u) << "heard as it happened, before the next call";
+    double rate = 0;
+    EXPECT_EQ(control->GetRate(&rate), S_OK);
+    wrapped.card.SetResult(DriverMethod::SetParam2, E_FAIL);
+    EXPECT_EQ(control->SetParam2(-7), E_FAIL);
+    control.Reset();
+    EXPECT_EQ(heard, wrapped.Calls());
+    EXPECT_THAT(heard, ElementsAre("filter.QueryInterface(ICaptureCardControl)", "control.GetRate() = 29.97",
+                                   "control.SetParam2(-7) -> 0x80004005 E_FAIL", "control.Release()"));
+}
+
 TEST(RecorderTest, KeepsTheValuesAsTheyCrossedTheSlot)
 {
     Wrapped wrapped;
