@@ -7,6 +7,7 @@
 #include "SimSettings.h"
 #include "ResultNames.h"
 #include "TextEncoding.h"
+#include "VideoInputDevices.h"
 
 #include <dshow.h>
 
@@ -34,11 +35,7 @@ std::vector<ListedDevice> SystemDevices()
         if (device.simulated) {
             SimSettings::FromRegistry(friendly, device.refusedSettings);
         }
-        LPOLESTR path = nullptr;
-        if (SUCCEEDED(moniker->GetDisplayName(nullptr, nullptr, &path)) && path) {
-            device.path = TextEncoding::Utf8(path);
-            CoTaskMemFree(path);
-        }
+        device.path = TextEncoding::Utf8(DevicePath(moniker.Get()));
         const HRESULT bound = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, device.filter.ReceiveVoid());
         if (FAILED(bound) || !device.filter) {
             device.filter.Reset();

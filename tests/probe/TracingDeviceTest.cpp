@@ -1,0 +1,201 @@
+// TamaroTrace.dll in front of the registered simulated card, as a user sets
+// it up on the host's PC: a program that picks the tracing device by its name
+// drives the card as it is, and the log holds every call on the card's
+// private interfaces, line for line as the probe's own trace of that card.
+#include "KCTamaCardKinds.h"
+#include "KCVsFactorySource.h"
+#include "KCVsSourceCaptureSource.h"
+#include "PluginLibrary.h"
+#include "ProbeOutput.h"
+#include "Record.h"
+#include "RegisteredServer.h"
+#include "SystemObjects.h"
+#include "TamaroTrace.h"
+#include "TextEncoding.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dshow.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using testing::Contains;
+using testing::Not;
+
+namespace {
+
+const std::wstring kCard = L"Simulated Tamaro Davuvuri";
+const std::wstring kTraced = L"Simulated Tamaro Davuvuri (traced)";
+
+class TracingDeviceTest : public RegisteredServerTest {
+protected:
+    void SetUp() override
+    {
+        RegisteredServerTest::SetUp();
+        tracer = LoadLibraryW(kTracerFileName);
+        ASSERT_NE(tracer, nullptr);
+        trace = reinterpret_cast<TamaTraceDeviceFunction>(
+            reinterpret_cast<void*>(GetProcAddress(tracer, kTraceDeviceExport)));
+        untrace = reinterpret_cast<TamaUntraceDeviceFunction>(
+            reinterpret_cast<void*>(GetProcAddress(tracer, kUntraceDeviceExport)));
+        ASSERT_TRUE(trace && untrace);
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        log = std::wstring(folder) + L"tamaro-trace-test.log";
+        DeleteFileW(log.c_str());
+        DeleteFileW((log + L".1").c_str());
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kTraceKey, kLogFileValue, REG_SZ, log.c_str(),
+                                  static_cast<DWORD>((log.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+
+    void TearDown() override
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kTraceKey);
+        DeleteFileW(log.c_str());
+        DeleteFileW((log + L".1").c_str());
+        if (tracer) {
+            const auto canUnload = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+                reinterpret_cast<void*>(GetProcAddress(tracer, "DllCanUnloadNow")));
+            EXPECT_EQ(canUnload(), S_OK) << "a tracing filter is still alive";
+            FreeLibrary(tracer);
+        }
+        RegisteredServerTest::TearDown();
+    }
+
+    // The log's lines without their stamps: "control.SetStandard(0, 0)".
+    Lines Logged() const
+    {
+        std::ifstream file(TextEncoding::Utf8(log), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Lines lines;
+        for (std::string line : LinesOf(text)) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            const std::size_t at = line.find("] ");
+            EXPECT_NE(at, std::string::npos) << line;
+            lines.push_back(line.substr(at + 2));
+        }
+        return lines;
+    }
+
+    HMODULE tracer = nullptr;
+    TamaTraceDeviceFunction trace = nullptr;
+    TamaUntraceDeviceFunction untrace = nullptr;
+    std::wstring log;
+};
+
+// What a host does with a Davuvuri source on the device of the name, and no
+// more: the plug-in loaded, a source created, its filter added to a graph of
+// its own, a compressed record applied and read back, the source destroyed.
+void DriveAsAHost(const std::string& device)
+{
+    PluginLibrary plugin(PluginLibrary::BesideProgram());
+    plugin.InitTamaDll();
+    KCVsFactorySource* factory = KCVsFactorySource::Instance();
+    auto* creator = factory->creators[kDavuvuriCard.typeCode];
+    ASSERT_NE(creator, nullptr);
+    creator->SetArg1(boost::any(device));
+    std::unique_ptr<KCVsSource> source(creator->Create());
+    auto* capture = dynamic_cast<KCVsSourceCaptureSource*>(source.get());
+    ASSERT_NE(capture, nullptr);
+    ComPtr<IGraphBuilder> graph = Make<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+    ASSERT_NE(capture->AddSourceFilter(graph.Get()), nullptr);
+    KCVsSourceConfiguration* configuration = capture->GetConfiguration();
+    configuration->SetVideoSettings(Record(1, 0, true));
+    EXPECT_TRUE(configuration->IsDeviceOk());
+    EXPECT_EQ(configuration->GetFrameRate(), 25);
+    EXPECT_EQ(configuration->GetMicrosPerFrame(), 40000);
+    EXPECT_EQ(configuration->GetVideoSettings().deviceString, "0 0 0");
+    source.reset();
+    graph.Reset();
+    factory->DestroyCreators();
+}
+
+// The calls of a run: its lines that are calls on the card's interfaces.
+Lines CallsOf(const Lines& lines)
+{
+    Lines calls;
+    for (const std::string& line : lines) {
+        for (const char* face : {"filter.", "control.", "encoder."}) {
+            if (line.rfind(face, 0) == 0) {
+                calls.push_back(line);
+            }
+        }
+    }
+    return calls;
+}
+
+TEST_F(TracingDeviceTest, LogsWhatTheProbeTracesAndLeavesTheRegistryAsItWas)
+{
+    // The probe's own trace of the card, before the card is traced.
+    const Output direct = Probe({"--device", TextEncoding::Utf8(kCard), "--trace", "--compressed"});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    // Picked by its name, as the host's user picks it, and driven as a host
+    // drives a card.
+    DriveAsAHost(TextEncoding::Utf8(kTraced));
+
+    const Lines logged = Logged();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged.front(), "# filter created, tracing \"Simulated Tamaro Davuvuri\" at "
+                              "\"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Simulated Tamaro Davuvuri\"");
+    EXPECT_EQ(logged.back(), "# filter released");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "# filter released"), 1);
+    EXPECT_EQ(CallsOf(logged), CallsOf(LinesOf(direct.out)));
+    EXPECT_THAT(CallsOf(logged), Contains("encoder.SetGopSize(10)"));
+
+    EXPECT_THAT(Listed(), Contains(TextEncoding::Utf8(kTraced)));
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+    EXPECT_THAT(Listed(), Not(Contains(TextEncoding::Utf8(kTraced))));
+    EXPECT_THAT(Listed(), Contains(TextEncoding::Utf8(kCard)));
+    HKEY left = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tamaro Trace", 0, KEY_READ, &left), ERROR_SUCCESS)
+        << "the tracer's index is still there";
+}
+
+TEST_F(TracingDeviceTest, RefusesWhatItCannotTrace)
+{
+    EXPECT_EQ(trace(L"Tamaro Card 7", L"x"), VFW_E_NOT_FOUND);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    EXPECT_EQ(trace(kCard.c_str(), L"again"), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(trace(kTraced.c_str(), L"Simulated Tamaro Davuvuri (traced) (traced)"), E_INVALIDARG)
+        << "a tracing device is not traced";
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+    EXPECT_EQ(untrace(kCard.c_str()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+// The traced device gone: the tracing device fails to be made, and the
+// program is told so.
+TEST_F(TracingDeviceTest, WithoutItsDeviceTheTracingDeviceIsNotMade)
+{
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(Server("DllUnregisterServer"), S_OK);
+    const Output run = Probe({"--device", TextEncoding::Utf8(kTraced)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, testing::HasSubstr("cannot be used: its filter cannot be created (0x80040216"));
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+    ASSERT_EQ(Server("DllRegisterServer"), S_OK);
+}
+
+// A log that cannot be written never fails the program's calls.
+TEST_F(TracingDeviceTest, AnUnwritableLogFailsNoCall)
+{
+    const std::wstring nowhere = L"Z:\\no such folder\\at all\\trace.log";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kTraceKey, kLogFileValue, REG_SZ, nowhere.c_str(),
+                              static_cast<DWORD>((nowhere.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    const Output run = Probe({"--device", TextEncoding::Utf8(kTraced), "--compressed"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+}
+
+} // namespace
