@@ -1,8 +1,8 @@
 #include "CapturePin.h"
 
 #include "MediaType.h"
-#include "StreamReport.h"
 #include "ResultNames.h"
+#include "StreamReport.h"
 
 #include <dshow.h>
 

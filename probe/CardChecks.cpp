@@ -1,10 +1,10 @@
 #include "CardChecks.h"
 
+#include "CallText.h"
 #include "CardIdentifiers.h"
 #include "KCTamaDeviceString.h"
 #include "KCTamaFrameSizes.h"
 #include "ProbeReport.h"
-#include "CallText.h"
 #include "ResultNames.h"
 #include "TextEncoding.h"
 
@@ -109,8 +109,7 @@ CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, b
     EachRate(calls, [&](const DriverCall&, double answer) {
         if (!(answer > 0) || !std::isfinite(answer)) {
             found.push_back(
-                {"the card reports " + CallText::Text(answer) + " frames per second, a rate no card can run at",
-                 true});
+                {"the card reports " + CallText::Text(answer) + " frames per second, a rate no card can run at", true});
         }
         if (!SameRate(answer, frameRate)) {
             found.push_back({"the card reports " + CallText::Text(answer) + " frames per second, GetFrameRate gives " +

@@ -3,9 +3,9 @@
 #include "DeviceList.h"
 
 #include "KCVsCaptureDevices.h"
+#include "ResultNames.h"
 #include "SimClasses.h"
 #include "SimSettings.h"
-#include "ResultNames.h"
 #include "TextEncoding.h"
 #include "VideoInputDevices.h"
 

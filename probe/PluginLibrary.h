@@ -33,9 +33,11 @@ public:
     // and B; --plugin PATH names another".
     static std::string NoneFound(const std::vector<std::string>& places);
 
-private:
-    // The running program's folder, with its separator at the end.
+    // The running program's folder, with its separator at the end: where the
+    // release keeps the tools beside the probe.
     static std::string ProgramFolder();
+
+private:
     // Unloads and throws where the library has no entry.
     void RequireEntry(const std::string& path);
     void Unload();

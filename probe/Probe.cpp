@@ -1,13 +1,14 @@
 #include "Probe.h"
 
+#include "InputReaders.h"
 #include "Interrupt.h"
 #include "Listings.h"
 #include "ProbeError.h"
 #include "ProbeOptions.h"
 #include "ProbeReport.h"
 #include "ProbeSession.h"
-#include "InputReaders.h"
 #include "TextEncoding.h"
+#include "TracingDevices.h"
 
 #include <algorithm>
 
@@ -68,6 +69,14 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
         }
         if (options.listDevices) {
             ListAll(options, out, err);
+            return 0;
+        }
+        if (options.traceDevice) {
+            TraceDevice(options, out);
+            return 0;
+        }
+        if (options.untraceDevice) {
+            UntraceDevice(options, out);
             return 0;
         }
         if (options.listFormats) {

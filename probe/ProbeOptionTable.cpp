@@ -97,8 +97,7 @@ void ReadSnapshot(const std::string& text, OptionTarget into)
         throw OptionNeeds{"a file name"};
     }
     if (!PictureFileOf(text)) {
-        throw InputError(Shown(text) + " is no picture file the probe writes; its name ends in " +
-                             PictureFileNames());
+        throw InputError(Shown(text) + " is no picture file the probe writes; its name ends in " + PictureFileNames());
     }
     into.options.snapshot = text;
 }
@@ -172,6 +171,41 @@ std::vector<OptionRow> MakeRows()
          Group::Run,
          {{"NAME=VALUE", "set GopSize or VideoQuality for the encoder (not on Windows)"}},
          probe_system::ReadRegistryValue},
+        {"--trace-device",
+         Kind::Value,
+         Group::Run,
+         {{"NAME", "set up a tracing device in front of the capture device of that friendly name or path, listed "
+                   "as \"NAME (traced)\", which writes every call a program makes on the card's interfaces to a "
+                   "log (see the README)"}},
+         [](S text, T into) {
+             if (text.empty()) {
+                 throw OptionNeeds{"a device's friendly name or path"};
+             }
+             into.options.traceDevice = text;
+         },
+         OptionRow::kRegistersDevice},
+        {"--trace-as",
+         Kind::Value,
+         Group::Run,
+         {{"NAME", "with --trace-device: the name the tracing device is listed under"}},
+         [](S text, T into) {
+             if (text.empty()) {
+                 throw OptionNeeds{"a name"};
+             }
+             into.options.traceAs = text;
+         },
+         OptionRow::kRegistersDevice},
+        {"--untrace-device",
+         Kind::Value,
+         Group::Run,
+         {{"NAME", "remove the tracing device of that device, and all it registered"}},
+         [](S text, T into) {
+             if (text.empty()) {
+                 throw OptionNeeds{"a device's friendly name or path"};
+             }
+             into.options.untraceDevice = text;
+         },
+         OptionRow::kRegistersDevice},
         {"--version",
          Kind::Flag,
          Group::Run,

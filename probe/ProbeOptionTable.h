@@ -53,6 +53,9 @@ struct OptionRow {
         kCapturePin = 1,
         // It acts on what a step's card does, which a listing runs none of.
         kOnSteps = 2,
+        // It registers a device with the system device enumerator, which
+        // the Windows build alone has, and --help says so.
+        kRegistersDevice = 4,
     };
     unsigned traits = 0;
 
@@ -71,9 +74,9 @@ const OptionRow& ThenOption();
 // Each system's part (ProbeOptionsWin32.cpp, ProbeOptionsPosix.cpp).
 namespace probe_system {
 
-// Whether the build has DirectShow's filter graph, in which a card's capture
-// pin is asked.
-extern const bool kHasCapturePins;
+// Whether the build has DirectShow: the filter graph, in which a card's
+// capture pin is asked, and the system device enumerator.
+extern const bool kHasDirectShow;
 
 // --registry NAME=VALUE: natively a value for the host's stand-in registry;
 // on Windows refused, since the plug-in reads the real registry.

@@ -215,29 +215,65 @@ ProbeStep ReadStep(const Segment& segment, const ProbeStep* before)
     return step;
 }
 
+// What a run that runs no step does instead, as its refusals say it: of an
+// option of a step, and of --then.
+struct NoSteps {
+    std::string what;
+    std::string then;
+};
+std::optional<NoSteps> RunsNoSteps(const ProbeOptions& options)
+{
+    if (options.listFormats) {
+        return NoSteps{"--list-formats lists the formats of the card as it is found, before any record",
+                       "--list-formats lists what is there and runs no step"};
+    }
+    if (options.listDevices) {
+        return NoSteps{"--list-devices lists the devices there are and runs no step",
+                       "--list-devices lists what is there and runs no step"};
+    }
+    if (options.traceDevice) {
+        const std::string what = "--trace-device sets up a tracing device and runs no step";
+        return NoSteps{what, what};
+    }
+    if (options.untraceDevice) {
+        const std::string what = "--untrace-device removes a tracing device and runs no step";
+        return NoSteps{what, what};
+    }
+    return std::nullopt;
+}
+
 void ReadRun(const Segment& segment, ProbeOptions& options)
 {
     ProbeStep unused;
     segment.Read(Group::Run, {options, unused});
     const std::vector<OptionRow>& rows = ProbeOptionRows();
-    // A listing shows what is there, before anything is applied: an option
-    // of a step has nothing to act on.
-    if (options.listDevices || options.listFormats) {
-        const std::string listing = options.listFormats
-                                        ? "--list-formats lists the formats of the card as it is found, before any "
-                                          "record"
-                                        : "--list-devices lists the devices there are and runs no step";
+    // A listing shows what is there, before anything is applied, and a
+    // tracing device is set up or removed alone: an option of a step has
+    // nothing to act on.
+    if (const std::optional<NoSteps> alone = RunsNoSteps(options)) {
         for (const OptionRow& row : rows) {
             if (row.Has(OptionRow::kOnSteps) && segment.Given(row.Name())) {
-                Refuse(listing + ": it takes no " + row.Name());
+                Refuse(alone->what + ": it takes no " + row.Name());
             }
         }
     }
     for (const OptionRow& row : rows) {
-        if (row.Has(OptionRow::kCapturePin) && !probe_system::kHasCapturePins && segment.Given(row.Name())) {
-            Refuse(row.Name() + " asks the card's capture pin, in a DirectShow filter graph, which the Windows build "
-                                "has");
+        if (!probe_system::kHasDirectShow && segment.Given(row.Name())) {
+            if (row.Has(OptionRow::kCapturePin)) {
+                Refuse(row.Name() + " asks the card's capture pin, in a DirectShow filter graph, which the Windows "
+                                    "build has");
+            }
+            if (row.Has(OptionRow::kRegistersDevice)) {
+                Refuse(row.Name() + " sets up a device for the system device enumerator, which the Windows build "
+                                    "has");
+            }
         }
+    }
+    if (options.traceDevice && options.untraceDevice) {
+        Refuse("--trace-device and --untrace-device: give one of them");
+    }
+    if (segment.Given("--trace-as") && !options.traceDevice) {
+        Refuse("--trace-as names the tracing device --trace-device sets up; give --trace-device too");
     }
     if ((options.device ? 1 : 0) + (options.deviceIndex ? 1 : 0) + (options.devicePath ? 1 : 0) > 1) {
         Refuse("--device and --device-path name one device; give one of them");
@@ -298,7 +334,10 @@ std::string Options(Group group)
                 lead += (help.value[0] == '[' ? "" : " ") + help.value;
             }
             lead += lead.size() < kColumn ? std::string(kColumn - lead.size(), ' ') : "   ";
-            lines += Wrapped(help.text + (row.Has(OptionRow::kCapturePin) ? " (Windows)" : ""), lead, kColumn);
+            lines += Wrapped(help.text + (row.Has(OptionRow::kCapturePin) || row.Has(OptionRow::kRegistersDevice)
+                                              ? " (Windows)"
+                                              : ""),
+                             lead, kColumn);
         }
     }
     return lines;
@@ -396,9 +435,8 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
     Segment first(true);
     ParseStep(first.App(), segments.front(), nullptr);
     ReadRun(first, options);
-    if ((options.listDevices || options.listFormats) && segments.size() > 1) {
-        Refuse(std::string(options.listFormats ? "--list-formats" : "--list-devices") +
-               " lists what is there and runs no step: it takes no " + ThenOption().name);
+    if (const std::optional<NoSteps> alone = RunsNoSteps(options); alone && segments.size() > 1) {
+        Refuse(alone->then + ": it takes no " + ThenOption().name);
     }
     options.steps.push_back(ReadStep(first, nullptr));
     for (std::size_t i = 1; i < segments.size(); ++i) {

@@ -29,8 +29,11 @@ struct ProbeOptions {
     std::optional<std::size_t> deviceIndex; // --device @N: the N-th of --list-devices
     std::optional<std::string> devicePath;  // --device-path: the one with that path
     bool listDevices = false;
-    std::vector<ProbeStep> steps{1}; // one at least; "--then" starts the next
-    bool trace = false;              // through the recorder's stand-in, for any device
+    std::optional<std::string> traceDevice;   // --trace-device: set up a tracing device for it
+    std::string traceAs;                      // the tracing device's name; empty: "NAME (traced)"
+    std::optional<std::string> untraceDevice; // --untrace-device: remove the tracing device of it
+    std::vector<ProbeStep> steps{1};          // one at least; "--then" starts the next
+    bool trace = false;                       // through the recorder's stand-in, for any device
     Format format = Format::Text;
     double stream = 0;        // seconds of capture after each step; 0: none
     bool listFormats = false; // the capture pin's formats of the device, or of each listed

@@ -1,12 +1,12 @@
 #include "DeviceList.h"
+#include "InputReaders.h"
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeOptionTable.h"
-#include "InputReaders.h"
 #include "TextEncoding.h"
 
 namespace probe_system {
 
-const bool kHasCapturePins = false;
+const bool kHasDirectShow = false;
 
 void ReadRegistryValue(const std::string& text, OptionTarget into)
 {
@@ -15,7 +15,7 @@ void ReadRegistryValue(const std::string& text, OptionTarget into)
     if (!InputReaders::SameName(name, KCTamaEncoderRegistry::kGopSize) &&
         !InputReaders::SameName(name, KCTamaEncoderRegistry::kQuality)) {
         throw InputError("the plug-in reads GopSize and VideoQuality, not " +
-                             TextEncoding::Quoted(name, TextEncoding::kShownBytes));
+                         TextEncoding::Quoted(name, TextEncoding::kShownBytes));
     }
     if (equals == std::string::npos) {
         throw InputError(TextEncoding::Quoted(text, TextEncoding::kShownBytes) + " has no value; NAME=VALUE");

@@ -1,20 +1,20 @@
 #include "DeviceList.h"
+#include "InputReaders.h"
 #include "KCTamaEncoderRegistry.h"
 #include "ProbeError.h"
 #include "ProbeOptionTable.h"
-#include "InputReaders.h"
 #include "TextEncoding.h"
 
 namespace probe_system {
 
-const bool kHasCapturePins = true;
+const bool kHasDirectShow = true;
 
 void ReadRegistryValue(const std::string& text, OptionTarget)
 {
     throw InputError("on Windows the plug-in reads the real registry; set the value with reg add \"HKLM\\" +
-                         KCTamaEncoderRegistry::Key() + "\" /v " +
-                         TextEncoding::Quoted(text.substr(0, text.find('=')), TextEncoding::kShownBytes) +
-                         " /t REG_DWORD /d VALUE /f /reg:32");
+                     KCTamaEncoderRegistry::Key() + "\" /v " +
+                     TextEncoding::Quoted(text.substr(0, text.find('=')), TextEncoding::kShownBytes) +
+                     " /t REG_DWORD /d VALUE /f /reg:32");
 }
 
 void NameTheSimulatedCard(ProbeOptions& options, const std::string& card)

@@ -1,12 +1,12 @@
 #include "ProbeSession.h"
 
+#include "CallText.h"
 #include "Interrupt.h"
 #include "KCGenRegistry.h"
 #include "KCVsCaptureDevices.h"
 #include "KCVsSourceCaptureSource.h"
 #include "ProbeError.h"
 #include "TamaBuild.h"
-#include "CallText.h"
 #include "TextEncoding.h"
 
 ProbeSession::ProbeSession(const ProbeOptions& options, ProbeReport& report) : options_(options), report_(report) {}
@@ -80,7 +80,8 @@ void ProbeSession::ChooseTheDevice()
 
 void ProbeSession::LoadThePlugin()
 {
-    Heading("Loading " + (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : TextEncoding::OneLine(plugin_)) +
+    Heading("Loading " +
+            (options_.plugin.empty() ? std::string(TAMA_PLUGIN_FILE_NAME) : TextEncoding::OneLine(plugin_)) +
             " and calling Tama::InitTamaDll");
     report_.Describe("plugin", plugin_);
     report_.Describe("card", {{"typeCode", typeCode_}, {"name", CardName(typeCode_)}});

@@ -1,11 +1,11 @@
 #include "StepFrames.h"
 
+#include "CallText.h"
 #include "CapturePin.h"
 #include "CaptureStream.h"
 #include "FramePicture.h"
 #include "ProbeError.h"
 #include "Snapshot.h"
-#include "CallText.h"
 
 #include <optional>
 

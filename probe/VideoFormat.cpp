@@ -1,7 +1,7 @@
 #include "VideoFormat.h"
 
-#include "CardIdentifiers.h"
 #include "CallText.h"
+#include "CardIdentifiers.h"
 
 #include <cstdio>
 

@@ -17,7 +17,12 @@ using TamaTraceDeviceFunction = HRESULT(WINAPI*)(LPCWSTR device, LPCWSTR listedA
 // wrote; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) where it is not traced.
 using TamaUntraceDeviceFunction = HRESULT(WINAPI*)(LPCWSTR device);
 
+// The log's path, as every tracing device of this user writes it: the
+// registry's, or the default; the buffer holds size characters.
+using TamaTraceLogPathFunction = HRESULT(WINAPI*)(LPWSTR path, DWORD size);
+
 inline constexpr const char* kTraceDeviceExport = "TamaTraceDevice";
+inline constexpr const char* kTraceLogPathExport = "TamaTraceLogPath";
 inline constexpr const char* kUntraceDeviceExport = "TamaUntraceDevice";
 inline constexpr const wchar_t* kTracerFileName = L"TamaroTrace.dll";
 

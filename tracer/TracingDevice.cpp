@@ -314,3 +314,17 @@ extern "C" HRESULT WINAPI TamaUntraceDevice(LPCWSTR device)
     RemoveEmptyIndex();
     return result;
 }
+
+extern "C" HRESULT WINAPI TamaTraceLogPath(LPWSTR path, DWORD size)
+{
+    if (!path) {
+        return E_POINTER;
+    }
+    const std::wstring log = TraceLog::Path();
+    if (log.size() + 1 > size) {
+        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+    }
+    log.copy(path, log.size());
+    path[log.size()] = L'\0';
+    return S_OK;
+}

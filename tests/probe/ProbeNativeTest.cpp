@@ -190,6 +190,17 @@ TEST(ProbeTest, WhatThePinDeliversNeedsTheWindowsBuild)
     }
 }
 
+TEST(ProbeTest, TracingDevicesNeedTheWindowsBuild)
+{
+    for (const Lines& arguments :
+         {Lines{"--trace-device", "Tamaro Card 1"}, Lines{"--untrace-device", "Tamaro Card 1"}}) {
+        const Output run = Probe(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_THAT(run.err, HasSubstr(arguments[0] + " sets up a device for the system device enumerator, which "
+                                                      "the Windows build has"));
+    }
+}
+
 TEST(ProbeTest, NativeBuildsCarryNoVersionResource)
 {
     const Output run = Probe({"--version"});

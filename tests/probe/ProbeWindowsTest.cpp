@@ -62,6 +62,29 @@ TEST(ProbeTextTest, TheInProcessCardsAreFoundAsTheListingsNameThem)
     EXPECT_THAT(mismatch.err, HasSubstr("--card davuvuri is not the card of Simulated Tamaro"));
 }
 
+// A tracing device is set up or removed alone, under a name it is given.
+TEST(ProbeTest, RefusesTracingOptionsThatDoNotGoTogether)
+{
+    const struct {
+        Lines arguments;
+        std::string message;
+    } cases[] = {
+        {{"--trace-as", "x"}, "--trace-as names the tracing device --trace-device sets up; give --trace-device too"},
+        {{"--trace-device", "x", "--then", "--frame-size", "2"},
+         "--trace-device sets up a tracing device and runs no step: it takes no --then"},
+        {{"--untrace-device", "x", "--compressed"},
+         "--untrace-device removes a tracing device and runs no step: it takes no --compressed"},
+        {{"--trace-device", "x", "--untrace-device", "x"}, "--trace-device and --untrace-device: give one of them"},
+        {{"--trace-device="}, "--trace-device needs a device's friendly name or path"},
+    };
+    for (const auto& c : cases) {
+        const Output run = Probe(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "tamaro-probe: " + c.message + " (see --help)\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST(ProbeTest, RefusesToWriteTheRealRegistry)
 {
     const Output run = Probe({"--registry", "GopSize=25"});

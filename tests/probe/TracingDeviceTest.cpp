@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <dshow.h>
 #include <windows.h>
@@ -170,6 +171,32 @@ TEST_F(TracingDeviceTest, RefusesWhatItCannotTrace)
         << "a tracing device is not traced";
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
     EXPECT_EQ(untrace(kCard.c_str()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+// As users set it up: through the probe, under a name of their own, here in
+// another script; the registry as it was once it is removed.
+TEST_F(TracingDeviceTest, TheProbeSetsItUpAndRemovesIt)
+{
+    const std::string listedAs = "Камера Tamaro (трасса)";
+    const Output set = Probe({"--trace-device", TextEncoding::Utf8(kCard), "--trace-as", listedAs});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(LinesOf(set.out), (Lines{"Tracing \"Simulated Tamaro Davuvuri\" as \"" + listedAs + "\"",
+                                       "A program that picks \"" + listedAs +
+                                           "\" drives the device; its calls on the card's interfaces go to \"" +
+                                           TextEncoding::Utf8(log) + "\""}));
+    EXPECT_THAT(Listed(), Contains(listedAs));
+    const Output again = Probe({"--trace-device", TextEncoding::Utf8(kCard), "--format", "json"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_THAT(again.err, testing::HasSubstr("is traced already; --untrace-device"));
+
+    const Output removed = Probe({"--untrace-device", TextEncoding::Utf8(kCard), "--format", "json"});
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(nlohmann::json::parse(removed.out).at("untraced"), TextEncoding::Utf8(kCard));
+    EXPECT_THAT(Listed(), Not(Contains(listedAs)));
+    const Output none = Probe({"--untrace-device", TextEncoding::Utf8(kCard)});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_THAT(none.err, testing::HasSubstr("\"Simulated Tamaro Davuvuri\" is not traced"));
+    EXPECT_EQ(Probe({"--trace-device", "Tamaro Card 7"}).status, 1);
 }
 
 // The traced device gone: the tracing device fails to be made, and the

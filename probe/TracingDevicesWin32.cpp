@@ -1,0 +1,114 @@
+#include "TracingDevices.h"
+
+#include "PluginLibrary.h"
+#include "ProbeError.h"
+#include "ProbeReport.h"
+#include "ResultNames.h"
+#include "TamaroTrace.h"
+#include "TextEncoding.h"
+
+#include <dshow.h>
+#include <windows.h>
+
+namespace {
+
+// TamaroTrace.dll, from the probe's own folder, where the build and the
+// release put it.
+class Tracer {
+public:
+    Tracer()
+    {
+        path_ = PluginLibrary::ProgramFolder() + TextEncoding::Utf8(kTracerFileName);
+        library_ = LoadLibraryW(TextEncoding::Wide(path_).c_str());
+        if (!library_) {
+            throw ProbeError("cannot load " + TextEncoding::Quoted(path_) + " (error " +
+                             std::to_string(GetLastError()) + "), which sets up tracing devices");
+        }
+    }
+    ~Tracer() { FreeLibrary(library_); }
+    Tracer(const Tracer&) = delete;
+    Tracer& operator=(const Tracer&) = delete;
+
+    template <class Function>
+    Function Entry(const char* name) const
+    {
+        const auto entry = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library_, name)));
+        if (!entry) {
+            throw ProbeError(TextEncoding::Quoted(path_) + " has no " + name);
+        }
+        return entry;
+    }
+
+    std::string LogPath() const
+    {
+        wchar_t path[MAX_PATH];
+        return SUCCEEDED(Entry<TamaTraceLogPathFunction>(kTraceLogPathExport)(path, MAX_PATH))
+                   ? TextEncoding::Utf8(path)
+                   : std::string();
+    }
+
+private:
+    std::string path_;
+    HMODULE library_ = nullptr;
+};
+
+// Why the tracer said no, for people.
+[[noreturn]] void Refused(HRESULT result, const std::string& device)
+{
+    const std::string named = TextEncoding::Quoted(device, TextEncoding::kShownBytes);
+    switch (result) {
+    case E_ACCESSDENIED:
+        throw ProbeError("a tracing device is registered in HKEY_LOCAL_MACHINE, which this user may not write: run "
+                         "the probe as an administrator");
+    case VFW_E_NOT_FOUND:
+        throw ProbeError("no capture device has the name or path " + named + "; --list-devices lists them");
+    case E_INVALIDARG:
+        throw ProbeError(named + " is a tracing device; trace the device it stands in front of");
+    case HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS):
+        throw ProbeError(named + " is traced already; --untrace-device " + named + " removes its tracing device");
+    case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
+        throw ProbeError(named + " is not traced");
+    default:
+        throw ProbeError("the tracer failed for " + named + ": " + ResultNames::Named(result));
+    }
+}
+
+} // namespace
+
+void TraceDevice(const ProbeOptions& options, std::ostream& out)
+{
+    const std::string& device = *options.traceDevice;
+    const std::string listedAs = options.traceAs.empty() ? device + " (traced)" : options.traceAs;
+    const Tracer tracer;
+    const HRESULT result = tracer.Entry<TamaTraceDeviceFunction>(kTraceDeviceExport)(
+        TextEncoding::Wide(device).c_str(), TextEncoding::Wide(listedAs).c_str());
+    if (FAILED(result)) {
+        Refused(result, device);
+    }
+    const std::string log = tracer.LogPath();
+    if (options.format == ProbeOptions::Format::Json) {
+        out << ProbeReport::Dump(
+                   nlohmann::ordered_json{{"traced", device}, {"listedAs", listedAs}, {"log", log}, {"exitStatus", 0}})
+            << '\n';
+        return;
+    }
+    out << "Tracing " << TextEncoding::Quoted(device) << " as " << TextEncoding::Quoted(listedAs) << '\n'
+        << "A program that picks " << TextEncoding::Quoted(listedAs)
+        << " drives the device; its calls on the card's interfaces go to " << TextEncoding::Quoted(log) << '\n';
+}
+
+void UntraceDevice(const ProbeOptions& options, std::ostream& out)
+{
+    const std::string& device = *options.untraceDevice;
+    const Tracer tracer;
+    const HRESULT result =
+        tracer.Entry<TamaUntraceDeviceFunction>(kUntraceDeviceExport)(TextEncoding::Wide(device).c_str());
+    if (FAILED(result)) {
+        Refused(result, device);
+    }
+    if (options.format == ProbeOptions::Format::Json) {
+        out << ProbeReport::Dump(nlohmann::ordered_json{{"untraced", device}, {"exitStatus", 0}}) << '\n';
+        return;
+    }
+    out << "The tracing device of " << TextEncoding::Quoted(device) << " is removed\n";
+}
