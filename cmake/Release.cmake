@@ -4,7 +4,8 @@
 #     README-Windows.txt   the readme for the host's PC (docs/README-Windows.txt)
 #     host/                what goes into the host's folder: the plug-in and
 #                          the C++ runtime it shares with the host
-#     tools/               the probe, the simulated card and what they need:
+#     tools/               the probe, the simulated card, the tracer and what
+#                          they need:
 #                          our build of the host's two libraries and the runtime
 #
 # VERSION is the one every file's version resource carries (TAMA_VERSION).
@@ -13,7 +14,8 @@
 set(TAMA_RELEASE_NAME Tamaro${TAMA_FRAMEWORK_SUFFIX}-${TAMA_VERSION}-win32)
 
 install(FILES $<TARGET_FILE:${TAMA_PLUGIN}> ${TAMA_RUNTIME_FILES} DESTINATION host)
-install(FILES $<TARGET_FILE:tamaro-probe> $<TARGET_FILE:TamaroSimCard> $<TARGET_FILE:KCGen${TAMA_FRAMEWORK_SUFFIX}>
+install(FILES $<TARGET_FILE:tamaro-probe> $<TARGET_FILE:TamaroSimCard> $<TARGET_FILE:TamaroTrace>
+              $<TARGET_FILE:KCGen${TAMA_FRAMEWORK_SUFFIX}>
               $<TARGET_FILE:KCVs${TAMA_FRAMEWORK_SUFFIX}> ${TAMA_RUNTIME_FILES}
         DESTINATION tools)
 
