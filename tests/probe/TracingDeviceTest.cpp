@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 using testing::Contains;
@@ -197,6 +198,102 @@ TEST_F(TracingDeviceTest, TheProbeSetsItUpAndRemovesIt)
     EXPECT_EQ(none.status, 1);
     EXPECT_THAT(none.err, testing::HasSubstr("\"Simulated Tamaro Davuvuri\" is not traced"));
     EXPECT_EQ(Probe({"--trace-device", "Tamaro Card 7"}).status, 1);
+}
+
+// A program that streams through the tracing device gets the card's own
+// format and frames.
+TEST_F(TracingDeviceTest, AStreamThroughItIsTheCardsOwn)
+{
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    const auto delivered = [](const std::string& device) {
+        const Output run = Probe({"--device", device, "--standard", "2", "--frame-size", "1", "--stream", "1"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        Lines lines;
+        for (const std::string& line : LinesOf(run.out)) {
+            if (line.rfind("format: ", 0) == 0 || line.rfind("stream: ", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    const Lines through = delivered(TextEncoding::Utf8(kTraced));
+    EXPECT_EQ(through.size(), 2u);
+    EXPECT_EQ(through, delivered(TextEncoding::Utf8(kCard)));
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+}
+
+// Past its size the log is renamed, replacing the older one, and begun anew.
+TEST_F(TracingDeviceTest, ALogPastItsSizeRollsOver)
+{
+    const std::string old(kTraceLogMostBytes, 'x');
+    {
+        std::ofstream file(TextEncoding::Utf8(log), std::ios::binary);
+        file << old;
+    }
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    DriveAsAHost(TextEncoding::Utf8(kTraced));
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+    std::ifstream rolled(TextEncoding::Utf8(log + L".1"), std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(rolled)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept.size(), old.size());
+    EXPECT_EQ(kept, old) << "the older log, whole";
+    const Lines logged = Logged();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged.front().rfind("# filter created, tracing ", 0), 0u) << logged.front();
+    EXPECT_THAT(logged, Contains("encoder.SetGopSize(10)"));
+}
+
+// Two programs driving the card through it at once: each line whole, and
+// each program's calls all there.
+TEST_F(TracingDeviceTest, TwoProgramsAtOnceWriteWholeLines)
+{
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    std::wstring command = L"tamaro-probe.exe --device \"" + kTraced + L"\" --compressed --standard 2";
+    PROCESS_INFORMATION started[2] = {};
+    for (PROCESS_INFORMATION& process : started) {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                   &startup, &process));
+    }
+    for (PROCESS_INFORMATION& process : started) {
+        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+        DWORD status = 1;
+        GetExitCodeProcess(process.hProcess, &status);
+        EXPECT_EQ(status, 0u);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+
+    std::ifstream file(TextEncoding::Utf8(log), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::map<std::string, int> gopSizes; // by process
+    for (std::string line : LinesOf(text)) {
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r') << line;
+        line.pop_back();
+        // "2026-12-25 06:40:01.123 [1234:5678] control.SetStandard(0, 0)"
+        ASSERT_GT(line.size(), 26u) << line;
+        EXPECT_EQ(line[4], '-');
+        EXPECT_EQ(line[10], ' ');
+        EXPECT_EQ(line[19], '.');
+        EXPECT_EQ(line[24], '[') << line;
+        const std::size_t colon = line.find(':', 25);
+        const std::size_t close = line.find("] ", 25);
+        ASSERT_TRUE(colon != std::string::npos && close != std::string::npos && colon < close) << line;
+        const std::string said = line.substr(close + 2);
+        const bool call =
+            said.rfind("filter.", 0) == 0 || said.rfind("control.", 0) == 0 || said.rfind("encoder.", 0) == 0;
+        EXPECT_TRUE(call || said.rfind("# filter ", 0) == 0) << line;
+        if (said == "encoder.SetGopSize(10)") {
+            ++gopSizes[line.substr(25, colon - 25)];
+        }
+    }
+    EXPECT_EQ(gopSizes.size(), 2u) << text;
+    for (const auto& [process, count] : gopSizes) {
+        EXPECT_EQ(count, 1) << "process " << process;
+    }
 }
 
 // The traced device gone: the tracing device fails to be made, and the
