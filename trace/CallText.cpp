@@ -18,19 +18,47 @@ std::string CallText::Text(double value)
     return std::string(text, end);
 }
 
+namespace {
+
+// The card's identifiers, by the names the trace gives them.
+struct NamedGuid {
+    const GUID& guid;
+    const char* name;
+};
+const NamedGuid kNamedGuids[] = {
+    {kCardRgb32, "MEDIASUBTYPE_RGB32"},
+    {kCardMp4s, "MEDIASUBTYPE_MP4S"},
+    {kCardControlIid, "ICaptureCardControl"},
+    {kCardEncoderIid, "ICaptureCardEncoder"},
+};
+
+} // namespace
+
+std::optional<GUID> CallText::ReadGuid(const std::string& text)
+{
+    for (const NamedGuid& named : kNamedGuids) {
+        if (text == named.name) {
+            return named.guid;
+        }
+    }
+    unsigned long data1 = 0;
+    unsigned int data2 = 0;
+    unsigned int data3 = 0;
+    unsigned int data4[8] = {};
+    if (std::sscanf(text.c_str(), "{%8lx-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}", &data1, &data2, &data3, &data4[0],
+                    &data4[1], &data4[2], &data4[3], &data4[4], &data4[5], &data4[6], &data4[7]) != 11) {
+        return std::nullopt;
+    }
+    GUID guid{static_cast<DWORD>(data1), static_cast<WORD>(data2), static_cast<WORD>(data3), {}};
+    for (std::size_t i = 0; i < 8; ++i) {
+        guid.Data4[i] = static_cast<unsigned char>(data4[i]);
+    }
+    return Text(guid) == text ? std::optional<GUID>(guid) : std::nullopt;
+}
+
 std::string CallText::Text(const GUID& value)
 {
-    struct Named {
-        const GUID& guid;
-        const char* name;
-    };
-    static const Named names[] = {
-        {kCardRgb32, "MEDIASUBTYPE_RGB32"},
-        {kCardMp4s, "MEDIASUBTYPE_MP4S"},
-        {kCardControlIid, "ICaptureCardControl"},
-        {kCardEncoderIid, "ICaptureCardEncoder"},
-    };
-    for (const auto& named : names) {
+    for (const auto& named : kNamedGuids) {
         if (named.guid == value) {
             return named.name;
         }

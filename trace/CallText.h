@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 class CallText {
@@ -18,6 +19,8 @@ public:
     static std::string Text(double value);
     static std::string Text(const GUID& value);
     static std::string Text(const DriverValue& value);
+    // A GUID as Text writes it: by its name, or braced in upper case.
+    static std::optional<GUID> ReadGuid(const std::string& text);
     // What follows a call's text: nothing for S_OK, else " -> 0x80004005 E_FAIL".
     static std::string Result(HRESULT result);
 };

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct DriverCall {
     std::string Name() const;
     // "control.GetRate() = 25", "encoder.SetGopSize(10) -> 0x80004005 E_FAIL"
     std::string Line() const;
+    // The call a Line() gives, read back with each value typed as its slot
+    // takes it; nothing for a text that is not a call's line.
+    static std::optional<DriverCall> Read(std::string_view line);
 };
 
 // Each call's line, in order.

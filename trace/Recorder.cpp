@@ -25,9 +25,9 @@ struct RecorderLog {
     mutable std::mutex lock;
     std::vector<DriverCall> calls;
     std::function<void(const DriverCall&)> observer; // told of each call, in order
-    std::atomic<bool> passEverything{false}; // other interfaces handed out as the card's own
-    std::atomic<ULONG> references{0}; // on all the live stand-ins
-    std::atomic<ULONG> alive{0};      // stand-ins not yet deleted
+    std::atomic<bool> passEverything{false};         // other interfaces handed out as the card's own
+    std::atomic<ULONG> references{0};                // on all the live stand-ins
+    std::atomic<ULONG> alive{0};                     // stand-ins not yet deleted
 };
 
 namespace {
@@ -78,7 +78,7 @@ struct CardFace : Interface {
     StandInObject& owner;
     const DriverInterface via;
     Interface* card = nullptr; // the card's, while the face is held
-    ULONG references = 0; // the program's on this face
+    ULONG references = 0;      // the program's on this face
 };
 
 // Each slot goes to the card's and is recorded with its result.

@@ -86,6 +86,52 @@ TEST(RecorderTest, TellsTheObserverOfEachCallAsItIsRecorded)
                                    "control.SetParam2(-7) -> 0x80004005 E_FAIL", "control.Release()"));
 }
 
+// A log holds calls as lines; read back, each is the call it was, its values
+// typed as its slot takes them.
+TEST(RecorderTest, EachCallsLineReadsBackAsTheCall)
+{
+    Wrapped wrapped;
+    wrapped.card.SetResult(DriverMethod::SetGopSize, E_NOTIMPL);
+    wrapped.card.SetResult(DriverMethod::GetParam2, static_cast<HRESULT>(0x80040200u));
+    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+    auto encoder = wrapped.Query<ICaptureCardEncoder>(IID_ICaptureCardEncoder);
+    ASSERT_TRUE(control && encoder);
+    double rate = 0;
+    int param = 0;
+    control->SetRate(1e-300);
+    control->GetRate(&rate);
+    control->SetFrameSize(4, -704, 2147483647);
+    control->GetParam2(&param);
+    control->SetSubtype(MEDIASUBTYPE_MP4S);
+    const GUID other = {0x11111111, 0x2222, 0x3333, {0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55}};
+    control->SetSubtype(other);
+    encoder->SetGopSize(4294967295u);
+    void* none = nullptr;
+    control->QueryInterface(other, &none);
+    control.Reset();
+    encoder.Reset();
+    const std::vector<DriverCall> calls = wrapped.recorder.Calls();
+    ASSERT_GE(calls.size(), 10u);
+    for (const DriverCall& call : calls) {
+        const std::optional<DriverCall> read = DriverCall::Read(call.Line());
+        ASSERT_TRUE(read) << call.Line();
+        EXPECT_EQ(read->Line(), call.Line());
+        EXPECT_EQ(read->via, call.via);
+        EXPECT_EQ(read->method, call.method);
+        EXPECT_EQ(read->position, call.position);
+        EXPECT_EQ(read->args, call.args) << call.Line();
+        EXPECT_EQ(read->out, call.out) << call.Line();
+        EXPECT_EQ(read->result, call.result) << call.Line();
+    }
+    for (const char* text : {"", "control.GetRate(", "camera.GetRate()", "control.Fly()", "control.SetRate(fast)",
+                             "control.SetRate(25", "control.GetRate() = 25 and more", "control.SetStandard(1)",
+                             "control.SetSubtype(MEDIASUBTYPE_YUY2)", "# filter released", "control.Unused2()",
+                             "encoder.SetGopSize(-1)", "control.GetRate() -> 0xZZ"}) {
+        EXPECT_FALSE(DriverCall::Read(text)) << text;
+    }
+    EXPECT_EQ(DriverCall::Read("control.Unused7()")->position, 7);
+}
+
 TEST(RecorderTest, KeepsTheValuesAsTheyCrossedTheSlot)
 {
     Wrapped wrapped;
