@@ -8,6 +8,7 @@
 #include "ProbeReport.h"
 #include "ProbeSession.h"
 #include "TextEncoding.h"
+#include "TraceReading.h"
 #include "TracingDevices.h"
 
 #include <algorithm>
@@ -83,7 +84,9 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
             ListFormats(options, out);
             return 0;
         }
-        status = ProbeSession(options, report).Run() ? 3 : 0;
+        const bool failed =
+            options.readTrace.empty() ? ProbeSession(options, report).Run() : ReadTrace(options, report);
+        status = failed ? 3 : 0;
         if (Interrupted()) {
             status = 4;
         }

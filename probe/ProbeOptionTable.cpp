@@ -206,6 +206,17 @@ std::vector<OptionRow> MakeRows()
              into.options.untraceDevice = text;
          },
          OptionRow::kRegistersDevice},
+        {"--read-trace",
+         Kind::Value,
+         Group::Run,
+         {{"FILE", "show a tracing device's log as a run is shown: each filter's heading, the calls, and the "
+                   "notes and checks of a run on them"}},
+         [](S text, T into) {
+             if (text.empty()) {
+                 throw OptionNeeds{"a file name"};
+             }
+             into.options.readTrace = text;
+         }},
         {"--version",
          Kind::Flag,
          Group::Run,

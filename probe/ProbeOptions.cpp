@@ -239,6 +239,10 @@ std::optional<NoSteps> RunsNoSteps(const ProbeOptions& options)
         const std::string what = "--untrace-device removes a tracing device and runs no step";
         return NoSteps{what, what};
     }
+    if (!options.readTrace.empty()) {
+        const std::string what = "--read-trace shows a log and runs no step";
+        return NoSteps{what, what};
+    }
     return std::nullopt;
 }
 

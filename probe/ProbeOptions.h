@@ -32,6 +32,7 @@ struct ProbeOptions {
     std::optional<std::string> traceDevice;   // --trace-device: set up a tracing device for it
     std::string traceAs;                      // the tracing device's name; empty: "NAME (traced)"
     std::optional<std::string> untraceDevice; // --untrace-device: remove the tracing device of it
+    std::string readTrace;                    // a tracing device's log to show; empty: none
     std::vector<ProbeStep> steps{1};          // one at least; "--then" starts the next
     bool trace = false;                       // through the recorder's stand-in, for any device
     Format format = Format::Text;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,44 @@ TEST(ProbeTextTest, SyncPointsAreSaidInTheRightNumber)
     stream.syncPoints = 2;
     stream.syncSpacing = {10};
     EXPECT_THAT(stream.Text(), testing::EndsWith(", a sync point every 10 frames"));
+}
+
+// A tracing device's log, read back as a run is shown: headings with their
+// stamps, the calls, a note for each failed call and for each line that is
+// no call, and a run's status. Its name is in another script.
+TEST(ProbeTextTest, ATraceLogIsShownAsARun)
+{
+    const std::string path = "трасса-журнал.log";
+    {
+        std::ofstream file(std::filesystem::u8path(path), std::ios::binary);
+        file << "2026-12-25 06:57:25.961 [316:320] # filter created, tracing \"X\" at \"p\"\r\n"
+                "2026-12-25 06:57:25.962 [316:320] filter.QueryInterface(ICaptureCardEncoder)\r\n"
+                "2026-12-25 06:57:25.963 [316:320] encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL\r\n"
+                "2026-12-25 06:57:25.964 [316:320] control.GetRate() = 29.97\r\n"
+                "garbage\r\n"
+                "2026-12-25 06:57:25.968 [316:320] # filter released\r\n";
+    }
+    const Output text = Probe({"--read-trace", path});
+    const Output json = Probe({"--read-trace", path, "--format", "json"});
+    std::filesystem::remove(std::filesystem::u8path(path));
+    EXPECT_EQ(text.status, 3);
+    EXPECT_EQ(LinesOf(text.out),
+              (Lines{"# 2026-12-25 06:57:25.961 [316:320] filter created, tracing \"X\" at \"p\"",
+                     "filter.QueryInterface(ICaptureCardEncoder)", "encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL",
+                     "control.GetRate() = 29.97", "# 2026-12-25 06:57:25.968 [316:320] filter released",
+                     "result: the card reported 1 failure: encoder.SetGopSize(10) failed: "
+                     "0x80004001 E_NOTIMPL"}));
+    EXPECT_EQ(text.err, "note: line 5 is no line of a trace log: \"garbage\"\n"
+                        "note: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL\n");
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document.at("exitStatus"), 3);
+    EXPECT_EQ(document.at("setup").at("calls").size(), 3u);
+    EXPECT_EQ(document.at("log"), path);
+
+    const Output missing = Probe({"--read-trace", "no-such.log"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("cannot read the trace log \"no-such.log\""));
+    EXPECT_EQ(Probe({"--read-trace", "x.log", "--standard", "2"}).status, 2) << "it runs no step";
 }
 
 // Ctrl-C ends the run where it came, and the report of what it did is

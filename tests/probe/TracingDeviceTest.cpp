@@ -174,6 +174,50 @@ TEST_F(TracingDeviceTest, RefusesWhatItCannotTrace)
     EXPECT_EQ(untrace(kCard.c_str()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
+// The calls of a JSON document, in order: the setup's, each step's, the
+// teardown's.
+std::vector<nlohmann::json> JsonCallsOf(const std::string& document)
+{
+    const nlohmann::json parsed = nlohmann::json::parse(document);
+    std::vector<nlohmann::json> calls(parsed.at("setup").at("calls").begin(), parsed.at("setup").at("calls").end());
+    for (const nlohmann::json& step : parsed.at("steps")) {
+        calls.insert(calls.end(), step.at("calls").begin(), step.at("calls").end());
+    }
+    calls.insert(calls.end(), parsed.at("teardown").at("calls").begin(), parsed.at("teardown").at("calls").end());
+    return calls;
+}
+
+// The log read back says what the probe's own run of the card says: the same
+// calls, as lines and in JSON, and the same notes on them.
+TEST_F(TracingDeviceTest, ReadingTheLogSaysWhatTheRunSays)
+{
+    const std::wstring settings = L"Software\\Tamaro Simulated Card\\" + kCard;
+    const std::wstring fail = L"SetGopSize=E_NOTIMPL";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, settings.c_str(), L"Fail", REG_SZ, fail.c_str(),
+                              static_cast<DWORD>((fail.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    const Lines direct = {"--device", TextEncoding::Utf8(kCard), "--trace", "--compressed"};
+    const Output text = Probe(direct);
+    Lines json = direct;
+    json.insert(json.end(), {"--format", "json"});
+    const Output document = Probe(json);
+    EXPECT_EQ(text.status, 3);
+
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    DriveAsAHost(TextEncoding::Utf8(kTraced));
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tamaro Simulated Card");
+
+    const Output read = Probe({"--read-trace", TextEncoding::Utf8(log)});
+    EXPECT_EQ(read.status, 3) << "a failed call is a failure, as in a run";
+    EXPECT_EQ(CallsOf(LinesOf(read.out)), CallsOf(LinesOf(text.out)));
+    EXPECT_EQ(read.err, "note: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL\n");
+    EXPECT_THAT(LinesOf(text.err), Contains("note: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL"));
+    const Output readJson = Probe({"--read-trace", TextEncoding::Utf8(log), "--format", "json"});
+    EXPECT_EQ(JsonCallsOf(readJson.out), JsonCallsOf(document.out));
+    EXPECT_EQ(nlohmann::json::parse(readJson.out).at("exitStatus"), 3);
+}
+
 // As users set it up: through the probe, under a name of their own, here in
 // another script; the registry as it was once it is removed.
 TEST_F(TracingDeviceTest, TheProbeSetsItUpAndRemovesIt)
