@@ -97,8 +97,11 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
         error = "an internal error ended the run";
         status = 1;
     }
-    const auto applied = static_cast<std::size_t>(
-        std::count_if(options.steps.begin(), options.steps.end(), [](const ProbeStep& step) { return step.apply; }));
+    // A log read back applied no record of the probe's.
+    const auto applied = options.readTrace.empty()
+                             ? static_cast<std::size_t>(std::count_if(options.steps.begin(), options.steps.end(),
+                                                                      [](const ProbeStep& step) { return step.apply; }))
+                             : std::size_t{0};
     report.End(status, error, applied);
     if (json) {
         out << report.Document(status, error) << '\n';

@@ -3,6 +3,7 @@
 // host reaches it through the system device enumerator and COM activation as
 // it reaches a real card.
 #include "ComObject.h"
+#include "ComServer.h"
 #include "KCTamaCardKinds.h"
 #include "RegistryKey.h"
 #include "SimClasses.h"
@@ -33,18 +34,10 @@ const Device kDevices[] = {
     {kSimDavuvuriClass, kDavuvuriCard},
 };
 
-HMODULE module = nullptr;
 std::atomic<long> objects{0};
 std::atomic<long> locks{0};
 
 void ObjectGone() { --objects; }
-
-std::wstring GuidText(const GUID& guid)
-{
-    wchar_t text[40];
-    StringFromGUID2(guid, text, 40);
-    return text;
-}
 
 // What the user set for the device; what the reader cannot take up keeps the
 // simulated card's own answer, and the probe says so.
@@ -115,18 +108,6 @@ private:
 
 Factory factories[] = {Factory(kDevices[0]), Factory(kDevices[1])};
 
-// COM for the registration, as regsvr32 may or may not have started it.
-struct ComForRegistration {
-    ComForRegistration() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComForRegistration()
-    {
-        if (SUCCEEDED(result)) {
-            CoUninitialize();
-        }
-    }
-    HRESULT result;
-};
-
 HRESULT RegisterClass(const Device& device, const std::wstring& path)
 {
     const std::wstring key = L"CLSID\\" + GuidText(device.clsid);
@@ -153,15 +134,6 @@ HRESULT RegisterClass(const Device& device, const std::wstring& path)
 
 } // namespace
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH) {
-        module = instance;
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
-}
-
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {
     if (!object) {
@@ -182,9 +154,8 @@ STDAPI DllCanUnloadNow() { return objects == 0 && locks == 0 ? S_OK : S_FALSE; }
 // device enumerator lists them.
 STDAPI DllRegisterServer()
 {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH) {
+    const std::wstring path = ServerPath();
+    if (path.empty()) {
         return SELFREG_E_CLASS;
     }
     const ComForRegistration com;

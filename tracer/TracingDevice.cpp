@@ -5,6 +5,7 @@
 // every interface but the cards' two through unchanged, and writes each call
 // on those two to the log as it happens.
 #include "ComPtr.h"
+#include "ComServer.h"
 #include "DriverCall.h"
 #include "Recorder.h"
 #include "RegistryKey.h"
@@ -22,20 +23,12 @@
 
 namespace {
 
-HMODULE module = nullptr;
 std::atomic<long> objects{0};
 std::atomic<long> locks{0};
 
 // Where tamaro-probe keeps which devices are traced, and by which class.
 constexpr const wchar_t* kIndexKey = L"Software\\Tamaro Trace\\Traced";
 constexpr const wchar_t* kTracedValue = L"TracedDevice";
-
-std::wstring GuidText(const GUID& guid)
-{
-    wchar_t text[40];
-    StringFromGUID2(guid, text, 40);
-    return text;
-}
 
 std::wstring ClassKey(const std::wstring& clsid) { return L"CLSID\\" + clsid; }
 
@@ -164,18 +157,6 @@ private:
     std::atomic<ULONG> references_{0};
 };
 
-// COM for the registration, as the caller may or may not have started it.
-struct ComForRegistration {
-    ComForRegistration() : result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComForRegistration()
-    {
-        if (SUCCEEDED(result)) {
-            CoUninitialize();
-        }
-    }
-    HRESULT result;
-};
-
 HRESULT FromRegistry(LONG error) { return error == ERROR_ACCESS_DENIED ? E_ACCESSDENIED : HRESULT_FROM_WIN32(error); }
 
 LONG SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text)
@@ -187,9 +168,8 @@ LONG SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std:
 // The class of a new tracing device, served by this DLL.
 HRESULT RegisterClass(const std::wstring& clsid, const std::wstring& device, const std::wstring& listedAs)
 {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    if (length == 0 || length == MAX_PATH) {
+    const std::wstring path = ServerPath();
+    if (path.empty()) {
         return SELFREG_E_CLASS;
     }
     const std::wstring key = ClassKey(clsid);
@@ -214,15 +194,6 @@ void RemoveEmptyIndex()
 }
 
 } // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH) {
-        module = instance;
-        DisableThreadLibraryCalls(instance);
-    }
-    return TRUE;
-}
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 {

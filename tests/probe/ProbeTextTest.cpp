@@ -240,6 +240,12 @@ TEST(ProbeTextTest, ATraceLogIsShownAsARun)
     EXPECT_EQ(document.at("setup").at("calls").size(), 3u);
     EXPECT_EQ(document.at("log"), path);
 
+    std::ofstream(std::filesystem::u8path(path), std::ios::binary)
+        << "2026-12-25 06:57:25.962 [316:320] filter.QueryInterface(ICaptureCardControl)\r\n";
+    EXPECT_EQ(LinesOf(Probe({"--read-trace", path}).out).back(), "result: the card reported no failure")
+        << "no record of the probe's was applied";
+    std::filesystem::remove(std::filesystem::u8path(path));
+
     const Output missing = Probe({"--read-trace", "no-such.log"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("cannot read the trace log \"no-such.log\""));
