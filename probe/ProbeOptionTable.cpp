@@ -175,8 +175,8 @@ std::vector<OptionRow> MakeRows()
          Kind::Value,
          Group::Run,
          {{"NAME", "set up a tracing device in front of the capture device of that friendly name or path, listed "
-                   "as \"NAME (traced)\", which writes every call a program makes on the card's interfaces to a "
-                   "log (see the README)"}},
+                   "as \"NAME (traced)\", which writes every call a program makes on the card's interfaces to the "
+                   "log the README describes"}},
          [](S text, T into) {
              if (text.empty()) {
                  throw OptionNeeds{"a device's friendly name or path"};
