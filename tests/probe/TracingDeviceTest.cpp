@@ -2,14 +2,8 @@
 // it up on the host's PC: a program that picks the tracing device by its name
 // drives the card as it is, and the log holds every call on the card's
 // private interfaces, line for line as the probe's own trace of that card.
-#include "KCTamaCardKinds.h"
-#include "KCVsFactorySource.h"
-#include "KCVsSourceCaptureSource.h"
-#include "PluginLibrary.h"
 #include "ProbeOutput.h"
-#include "Record.h"
 #include "RegisteredServer.h"
-#include "SystemObjects.h"
 #include "TamaroTrace.h"
 #include "TextEncoding.h"
 
@@ -94,30 +88,24 @@ protected:
 };
 
 // What a host does with a Davuvuri source on the device of the name, and no
-// more: the plug-in loaded, a source created, its filter added to a graph of
-// its own, a compressed record applied and read back, the source destroyed.
-void DriveAsAHost(const std::string& device)
+// more, in a program of its own that knows nothing of the probe
+// (HostStandIn.cpp): the plug-in loaded, a source created, its filter added
+// to a graph of its own, a compressed record applied and read back, the
+// source destroyed.
+void DriveAsAHost(const std::wstring& device)
 {
-    PluginLibrary plugin(PluginLibrary::BesideProgram());
-    plugin.InitTamaDll();
-    KCVsFactorySource* factory = KCVsFactorySource::Instance();
-    auto* creator = factory->creators[kDavuvuriCard.typeCode];
-    ASSERT_NE(creator, nullptr);
-    creator->SetArg1(boost::any(device));
-    std::unique_ptr<KCVsSource> source(creator->Create());
-    auto* capture = dynamic_cast<KCVsSourceCaptureSource*>(source.get());
-    ASSERT_NE(capture, nullptr);
-    ComPtr<IGraphBuilder> graph = Make<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
-    ASSERT_NE(capture->AddSourceFilter(graph.Get()), nullptr);
-    KCVsSourceConfiguration* configuration = capture->GetConfiguration();
-    configuration->SetVideoSettings(Record(1, 0, true));
-    EXPECT_TRUE(configuration->IsDeviceOk());
-    EXPECT_EQ(configuration->GetFrameRate(), 25);
-    EXPECT_EQ(configuration->GetMicrosPerFrame(), 40000);
-    EXPECT_EQ(configuration->GetVideoSettings().deviceString, "0 0 0");
-    source.reset();
-    graph.Reset();
-    factory->DestroyCreators();
+    std::wstring command = L"host_standin.exe \"" + device + L"\"";
+    PROCESS_INFORMATION process = {};
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    EXPECT_EQ(status, 0u) << "the host stand-in did not get through";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
 }
 
 // The calls of a run: its lines that are calls on the card's interfaces.
@@ -143,7 +131,7 @@ TEST_F(TracingDeviceTest, LogsWhatTheProbeTracesAndLeavesTheRegistryAsItWas)
     ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
     // Picked by its name, as the host's user picks it, and driven as a host
     // drives a card.
-    DriveAsAHost(TextEncoding::Utf8(kTraced));
+    DriveAsAHost(kTraced);
 
     const Lines logged = Logged();
     ASSERT_GE(logged.size(), 2u);
@@ -204,7 +192,7 @@ TEST_F(TracingDeviceTest, ReadingTheLogSaysWhatTheRunSays)
     EXPECT_EQ(text.status, 3);
 
     ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
-    DriveAsAHost(TextEncoding::Utf8(kTraced));
+    DriveAsAHost(kTraced);
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tamaro Simulated Card");
 
@@ -275,7 +263,7 @@ TEST_F(TracingDeviceTest, ALogPastItsSizeRollsOver)
         file << old;
     }
     ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
-    DriveAsAHost(TextEncoding::Utf8(kTraced));
+    DriveAsAHost(kTraced);
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
     std::ifstream rolled(TextEncoding::Utf8(log + L".1"), std::ios::binary);
     const std::string kept((std::istreambuf_iterator<char>(rolled)), std::istreambuf_iterator<char>());
