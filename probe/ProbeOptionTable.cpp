@@ -91,12 +91,20 @@ void ReadStream(const std::string& text, OptionTarget into)
     into.options.stream = seconds;
 }
 
-void ReadSnapshot(const std::string& text, OptionTarget into)
+// The text, which may not be empty: "--opt=" names nothing.
+const std::string& Named(const std::string& text, const char* needs)
 {
     if (text.empty()) {
-        throw OptionNeeds{"a file name"};
+        throw OptionNeeds{needs};
     }
-    if (!PictureFileOf(text)) {
+    return text;
+}
+
+constexpr const char* kADevice = "a device's friendly name or path";
+
+void ReadSnapshot(const std::string& text, OptionTarget into)
+{
+    if (!PictureFileOf(Named(text, "a file name"))) {
         throw InputError(Shown(text) + " is no picture file the probe writes; its name ends in " + PictureFileNames());
     }
     into.options.snapshot = text;
@@ -177,46 +185,26 @@ std::vector<OptionRow> MakeRows()
          {{"NAME", "set up a tracing device in front of the capture device of that friendly name or path, listed "
                    "as \"NAME (traced)\", which writes every call a program makes on the card's interfaces to the "
                    "log the README describes"}},
-         [](S text, T into) {
-             if (text.empty()) {
-                 throw OptionNeeds{"a device's friendly name or path"};
-             }
-             into.options.traceDevice = text;
-         },
+         [](S text, T into) { into.options.traceDevice = Named(text, kADevice); },
          OptionRow::kRegistersDevice},
         {"--trace-as",
          Kind::Value,
          Group::Run,
          {{"NAME", "with --trace-device: the name the tracing device is listed under"}},
-         [](S text, T into) {
-             if (text.empty()) {
-                 throw OptionNeeds{"a name"};
-             }
-             into.options.traceAs = text;
-         },
+         [](S text, T into) { into.options.traceAs = Named(text, "a name"); },
          OptionRow::kRegistersDevice},
         {"--untrace-device",
          Kind::Value,
          Group::Run,
          {{"NAME", "remove the tracing device of that device, and all it registered"}},
-         [](S text, T into) {
-             if (text.empty()) {
-                 throw OptionNeeds{"a device's friendly name or path"};
-             }
-             into.options.untraceDevice = text;
-         },
+         [](S text, T into) { into.options.untraceDevice = Named(text, kADevice); },
          OptionRow::kRegistersDevice},
         {"--read-trace",
          Kind::Value,
          Group::Run,
          {{"FILE", "show a tracing device's log as a run is shown: each filter's heading, the calls, and the "
                    "notes and checks of a run on them"}},
-         [](S text, T into) {
-             if (text.empty()) {
-                 throw OptionNeeds{"a file name"};
-             }
-             into.options.readTrace = text;
-         }},
+         [](S text, T into) { into.options.readTrace = Named(text, "a file name"); }},
         {"--version",
          Kind::Flag,
          Group::Run,

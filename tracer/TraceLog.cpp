@@ -28,6 +28,7 @@ std::wstring RegistryPath()
     return path;
 }
 
+// The default's folder, made where it is missing.
 std::wstring DefaultPath()
 {
     wchar_t folder[MAX_PATH];
@@ -35,6 +36,12 @@ std::wstring DefaultPath()
     const std::wstring base = length > 0 && length < MAX_PATH ? std::wstring(folder) : L".";
     CreateDirectoryW((base + L"\\Tamaro").c_str(), nullptr);
     return base + L"\\Tamaro\\trace.log";
+}
+
+HANDLE OpenForAppending(const std::wstring& path)
+{
+    return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // One lock for every process that writes the file: named after its path,
@@ -62,8 +69,7 @@ void NoteOnce(const std::wstring& path, DWORD error)
 // size; false where it cannot be written.
 bool Append(const std::wstring& path, const std::string& line)
 {
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = OpenForAppending(path);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -72,8 +78,7 @@ bool Append(const std::wstring& path, const std::string& line)
         static_cast<unsigned long long>(size.QuadPart) + line.size() > kTraceLogMostBytes && size.QuadPart > 0) {
         CloseHandle(file);
         MoveFileExW(path.c_str(), (path + L".1").c_str(), MOVEFILE_REPLACE_EXISTING);
-        file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = OpenForAppending(path);
         if (file == INVALID_HANDLE_VALUE) {
             return false;
         }
@@ -86,29 +91,35 @@ bool Append(const std::wstring& path, const std::string& line)
 
 } // namespace
 
+TraceLog::TraceLog() : path_(Path()), lock_(LockOf(path_)) {}
+
+TraceLog::~TraceLog()
+{
+    if (lock_) {
+        CloseHandle(lock_);
+    }
+}
+
 std::wstring TraceLog::Path()
 {
     const std::wstring set = RegistryPath();
     return set.empty() ? DefaultPath() : set;
 }
 
-void TraceLog::Write(const std::string& text)
+void TraceLog::Write(const std::string& text) const
 {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamp[64];
     std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u.%03u [%lu:%lu] ", now.wYear, now.wMonth, now.wDay,
                   now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentProcessId(), GetCurrentThreadId());
-    const std::wstring path = Path();
-    HANDLE lock = LockOf(path);
-    if (lock) {
-        WaitForSingleObject(lock, 5000);
+    if (lock_) {
+        WaitForSingleObject(lock_, 5000);
     }
-    if (!Append(path, stamp + text + "\r\n")) {
-        NoteOnce(path, GetLastError());
+    if (!Append(path_, stamp + text + "\r\n")) {
+        NoteOnce(path_, GetLastError());
     }
-    if (lock) {
-        ReleaseMutex(lock);
-        CloseHandle(lock);
+    if (lock_) {
+        ReleaseMutex(lock_);
     }
 }

@@ -7,10 +7,22 @@
 
 #include <string>
 
+//
+// One is made for each tracing filter: its path is read, its folder made and
+// its lock opened once, not at every call.
 class TraceLog {
 public:
+    TraceLog();
+    ~TraceLog();
+    TraceLog(const TraceLog&) = delete;
+    TraceLog& operator=(const TraceLog&) = delete;
+
     // The path set in the registry, or %LOCALAPPDATA%\Tamaro\trace.log.
     static std::wstring Path();
     // "2026-12-25 06:40:01.123 [pid:tid] text", appended.
-    static void Write(const std::string& text);
+    void Write(const std::string& text) const;
+
+private:
+    std::wstring path_;
+    void* lock_; // the mutex every process writing the path shares; null if none
 };

@@ -4,6 +4,7 @@
 // enumerator, puts the recorder's stand-in in front of its filter, passing
 // every interface but the cards' two through unchanged, and writes each call
 // on those two to the log as it happens.
+#include "ComObject.h"
 #include "ComPtr.h"
 #include "ComServer.h"
 #include "DriverCall.h"
@@ -76,16 +77,21 @@ public:
     explicit Session(const Found& device)
     {
         ++objects;
-        TraceLog::Write("# filter created, tracing " + TextEncoding::Quoted(TextEncoding::Utf8(device.name)) + " at " +
-                        TextEncoding::Quoted(TextEncoding::Utf8(device.path)));
+        log_.Write("# filter created, tracing " + TextEncoding::Quoted(TextEncoding::Utf8(device.name)) + " at " +
+                   TextEncoding::Quoted(TextEncoding::Utf8(device.path)));
     }
     ~Session()
     {
-        TraceLog::Write("# filter released");
+        log_.Write("# filter released");
         --objects;
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
+
+    void Write(const DriverCall& call) const { log_.Write(call.Line()); }
+
+private:
+    const TraceLog log_;
 };
 
 HRESULT CreateTracing(const std::wstring& traced, REFIID riid, void** object)
@@ -102,7 +108,7 @@ HRESULT CreateTracing(const std::wstring& traced, REFIID riid, void** object)
     Recorder recorder;
     recorder.PassEverything();
     auto session = std::make_shared<Session>(*device);
-    recorder.Observe([session](const DriverCall& call) { TraceLog::Write(CallLines({call}).front()); });
+    recorder.Observe([session](const DriverCall& call) { session->Write(call); });
     const ComPtr<IBaseFilter> standIn = recorder.StandIn(filter.Get());
     return standIn->QueryInterface(riid, object);
 }
@@ -113,16 +119,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
-        if (!object) {
-            return E_POINTER;
-        }
-        if (riid != IID_IUnknown && riid != IID_IClassFactory) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        *object = static_cast<IClassFactory*>(this);
-        return S_OK;
+        return QueryOneInterface<IClassFactory>(this, IID_IClassFactory, riid, object);
     }
     ULONG STDMETHODCALLTYPE AddRef() override
     {

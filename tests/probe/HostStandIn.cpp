@@ -10,6 +10,7 @@
 #include "KCVsFactorySource.h"
 #include "KCVsSourceCaptureSource.h"
 #include "TamaBuild.h"
+#include "WideText.h"
 
 #include <dshow.h>
 #include <shellapi.h>
@@ -33,12 +34,7 @@ std::string DeviceName()
 {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::string name;
-    if (arguments && count == 2) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, arguments[1], -1, nullptr, 0, nullptr, nullptr);
-        name.resize(static_cast<std::size_t>(size > 0 ? size - 1 : 0));
-        WideCharToMultiByte(CP_ACP, 0, arguments[1], -1, name.data(), size, nullptr, nullptr);
-    }
+    const std::string name = arguments && count == 2 ? NarrowText(arguments[1], CP_ACP) : std::string();
     LocalFree(arguments);
     return name;
 }

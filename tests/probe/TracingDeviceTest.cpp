@@ -92,20 +92,36 @@ protected:
 // (HostStandIn.cpp): the plug-in loaded, a source created, its filter added
 // to a graph of its own, a compressed record applied and read back, the
 // source destroyed.
-void DriveAsAHost(const std::wstring& device)
+// A program of the test's folder started with its command line, and then its
+// exit status once it ends.
+PROCESS_INFORMATION Started(std::wstring command)
 {
-    std::wstring command = L"host_standin.exe \"" + device + L"\"";
     PROCESS_INFORMATION process = {};
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &startup, &process));
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &process))
+        << TextEncoding::Utf8(command);
+    return process;
+}
+
+DWORD Finished(PROCESS_INFORMATION& process)
+{
     DWORD status = 1;
+    if (!process.hProcess) {
+        return status;
+    }
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
     GetExitCodeProcess(process.hProcess, &status);
-    EXPECT_EQ(status, 0u) << "the host stand-in did not get through";
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    return status;
+}
+
+void DriveAsAHost(const std::wstring& device)
+{
+    PROCESS_INFORMATION process = Started(L"host_standin.exe \"" + device + L"\"");
+    EXPECT_EQ(Finished(process), 0u) << "the host stand-in did not get through";
 }
 
 // The calls of a run: its lines that are calls on the card's interfaces.
@@ -280,21 +296,10 @@ TEST_F(TracingDeviceTest, ALogPastItsSizeRollsOver)
 TEST_F(TracingDeviceTest, TwoProgramsAtOnceWriteWholeLines)
 {
     ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
-    std::wstring command = L"tamaro-probe.exe --device \"" + kTraced + L"\" --compressed --standard 2";
-    PROCESS_INFORMATION started[2] = {};
+    const std::wstring command = L"tamaro-probe.exe --device \"" + kTraced + L"\" --compressed --standard 2";
+    PROCESS_INFORMATION started[2] = {Started(command), Started(command)};
     for (PROCESS_INFORMATION& process : started) {
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                   &startup, &process));
-    }
-    for (PROCESS_INFORMATION& process : started) {
-        EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-        DWORD status = 1;
-        GetExitCodeProcess(process.hProcess, &status);
-        EXPECT_EQ(status, 0u);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        EXPECT_EQ(Finished(process), 0u);
     }
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
 
