@@ -15,6 +15,10 @@ namespace {
 
 bool SameRate(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// Rates as a card gives them in 100 ns units per frame stay within half a
+// percent of the rate asked for.
+bool Differs(double rate, double cardRate) { return std::abs(rate - cardRate) > cardRate * 0.005; }
+
 std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // The calls of GetRate that handed an answer back.
@@ -119,11 +123,31 @@ CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, b
     return found;
 }
 
-namespace {
-
-bool Differs(double rate, double cardRate) { return std::abs(rate - cardRate) > cardRate * 0.005; }
-
-} // namespace
+CardFindings CheckRateTaken(const std::vector<DriverCall>& calls)
+{
+    CardFindings found;
+    bool took = false;
+    double taken = 0;
+    for (const DriverCall& call : calls) {
+        if (call.via != DriverInterface::Control) {
+            continue;
+        }
+        if (call.method == DriverMethod::SetStandard) {
+            took = false;
+        } else if (call.method == DriverMethod::SetRate && SUCCEEDED(call.result)) {
+            took = true;
+            taken = std::get<double>(call.args.at(0));
+        } else if (call.method == DriverMethod::GetRate && call.out && SUCCEEDED(call.result) && took) {
+            const double answer = std::get<double>(*call.out);
+            if (Differs(answer, taken)) {
+                found.push_back({"the card took control.SetRate(" + CallText::Text(taken) + ") and then reports " +
+                                     CallText::Text(answer) + " frames per second",
+                                 true});
+            }
+        }
+    }
+    return found;
+}
 
 CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept, double cardRate)
 {

@@ -39,6 +39,11 @@ std::optional<double> ReportedRate(const std::vector<DriverCall>& calls);
 // not finite, a failure.
 CardFindings CheckRate(const std::vector<DriverCall>& calls, double frameRate, bool fixed);
 
+// Each GetRate among the calls that answers another rate than a SetRate the
+// card took before it, with no SetStandard between (a standard may bring its
+// own rate): the card said it took a rate it does not run at. A failure.
+CardFindings CheckRateTaken(const std::vector<DriverCall>& calls);
+
 // The format the card's capture pin offers or carries after the step against
 // the record the plug-in keeps for a card of the type and the rate the card
 // reports: the subtype, an explicit size the plug-in sent, and the rate where

@@ -147,13 +147,14 @@ void ProbeSession::RunStep(const ProbeStep& step, std::size_t number, std::size_
         Destroy();
         Build();
     }
+    std::vector<DriverCall> applied;
     if (step.apply) {
         Note(CheckRecord(typeCode_, step.record));
         Heading("Applying " + ProbeReport::Text(step.record));
         configuration_->SetVideoSettings(step.record);
-        Flush();
+        applied = Flush();
     }
-    const ReadBack read = ReadBackTheRecord(step);
+    const ReadBack read = ReadBackTheRecord(step, std::move(applied));
     frames_.After(static_cast<KCVsSourceCaptureSource*>(product_.get())->filter, graph_.Get(), typeCode_, read.kept,
                   read.cardRate, count > 1 ? number : 0);
 }
@@ -209,8 +210,9 @@ void ProbeSession::Discard()
     graph_.Reset();
 }
 
-// The record the plug-in keeps, as GetVideoSettings gives it.
-ProbeSession::ReadBack ProbeSession::ReadBackTheRecord(const ProbeStep& step)
+// The record the plug-in keeps, as GetVideoSettings gives it, and the rate
+// the card reports after the calls of the record applied.
+ProbeSession::ReadBack ProbeSession::ReadBackTheRecord(const ProbeStep& step, std::vector<DriverCall> applied)
 {
     Heading("Reading the configuration back");
     const bool ok = configuration_->IsDeviceOk();
@@ -219,6 +221,8 @@ ProbeSession::ReadBack ProbeSession::ReadBackTheRecord(const ProbeStep& step)
     const double rate = configuration_->GetFrameRate();
     const std::vector<DriverCall> rateCalls = Flush();
     Note(CheckRate(rateCalls, rate, step.apply && step.record.standard == 2));
+    applied.insert(applied.end(), rateCalls.begin(), rateCalls.end());
+    Note(CheckRateTaken(applied));
     report_.Result("GetFrameRate", CallText::Text(rate), rate);
     const auto micros = configuration_->GetMicrosPerFrame();
     Flush();

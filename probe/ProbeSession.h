@@ -59,7 +59,7 @@ private:
     void Build();
     void Destroy();
     void Discard();
-    ReadBack ReadBackTheRecord(const ProbeStep& step);
+    ReadBack ReadBackTheRecord(const ProbeStep& step, std::vector<DriverCall> applied);
     void ChooseTheCard(const ListedDevice& device);
     void Heading(const std::string& text);
     std::vector<DriverCall> Flush();

@@ -71,6 +71,28 @@ TEST(CardChecksTest, ARateNoCardCanRunAtIsAFailure)
     EXPECT_EQ(silent[1].note, "the card reports -1 frames per second, GetFrameRate gives 25");
 }
 
+DriverCall SetRate(double rate, HRESULT result = S_OK)
+{
+    return DriverCall{DriverInterface::Control, DriverMethod::SetRate, 4, {DriverValue{rate}}, {}, result};
+}
+
+// A rate the card said it took and then does not report, until a standard
+// that may bring its own.
+TEST(CardChecksTest, ARateTheCardTookIsTheRateItReports)
+{
+    const DriverCall standard{DriverInterface::Control, DriverMethod::SetStandard, 19, {0, 0}, {}, S_OK};
+    EXPECT_THAT(CheckRateTaken({GetRate(25), SetRate(50), GetRate(50), GetRate(50.2)}), IsEmpty())
+        << "within half a per cent";
+    EXPECT_THAT(CheckRateTaken({SetRate(50, E_FAIL), GetRate(25)}), IsEmpty()) << "a rate refused is not taken";
+    EXPECT_THAT(CheckRateTaken({SetRate(50, S_FALSE), GetRate(50)}), IsEmpty());
+    EXPECT_THAT(CheckRateTaken({SetRate(50), standard, GetRate(25)}), IsEmpty());
+    EXPECT_THAT(CheckRateTaken({SetRate(50), GetRate(25, E_FAIL)}), IsEmpty()) << "a failed read reports nothing";
+    EXPECT_THAT(
+        Notes(CheckRateTaken({GetRate(25), SetRate(50), GetRate(29.97), SetRate(59.94), GetRate(25, S_FALSE)}), true),
+        ElementsAre("the card took control.SetRate(50) and then reports 29.97 frames per second",
+                    "the card took control.SetRate(59.94) and then reports 25 frames per second"));
+}
+
 TEST(CardChecksTest, EachFailedCallAndAStatusNotOkAreFailures)
 {
     const DriverCall gop{DriverInterface::Encoder, DriverMethod::SetGopSize, 14, {DWORD{10}}, {}, E_FAIL};

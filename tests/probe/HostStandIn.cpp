@@ -5,7 +5,8 @@
 // and reads it back, and destroys the source. Exit status 0 when it got
 // through, else 1 and a line on standard error.
 //
-// Usage: host_standin.exe DEVICE
+// Usage: host_standin.exe DEVICE [STANDARD FRAMESIZE]
+// The record's standard and frame size code are 1 and 0 unless given.
 #include "KCTamaCardKinds.h"
 #include "KCVsFactorySource.h"
 #include "KCVsSourceCaptureSource.h"
@@ -17,6 +18,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <memory>
 #include <string>
 
@@ -28,18 +30,32 @@ int Fail(const char* what)
     return 1;
 }
 
-// The device's name as the host's user picked it, in the ANSI code page, as
-// the host's lookup compares names.
-std::string DeviceName()
+struct Asked {
+    // As the host's user picked it, in the ANSI code page, as the host's
+    // lookup compares names; empty for a command line of another form.
+    std::string device;
+    KCVsVideoSettings record;
+};
+
+Asked FromCommandLine()
 {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-    const std::string name = arguments && count == 2 ? NarrowText(arguments[1], CP_ACP) : std::string();
+    Asked asked;
+    asked.record.standard = 1;
+    asked.record.compressed = true;
+    if (arguments && (count == 2 || count == 4)) {
+        asked.device = NarrowText(arguments[1], CP_ACP);
+        if (count == 4) {
+            asked.record.standard = static_cast<int>(std::wcstol(arguments[2], nullptr, 10));
+            asked.record.frameSize = static_cast<int>(std::wcstol(arguments[3], nullptr, 10));
+        }
+    }
     LocalFree(arguments);
-    return name;
+    return asked;
 }
 
-int Drive(const std::string& device)
+int Drive(const std::string& device, const KCVsVideoSettings& record)
 {
     HMODULE plugin = LoadLibraryA(TAMA_PLUGIN_FILE_NAME);
     if (!plugin) {
@@ -70,9 +86,6 @@ int Drive(const std::string& device)
             status = Fail("no capture device of that name");
         } else {
             KCVsSourceConfiguration* configuration = capture->GetConfiguration();
-            KCVsVideoSettings record;
-            record.standard = 1;
-            record.compressed = true;
             configuration->SetVideoSettings(record);
             configuration->IsDeviceOk();
             configuration->GetFrameRate();
@@ -92,14 +105,14 @@ int Drive(const std::string& device)
 
 int main()
 {
-    const std::string device = DeviceName();
-    if (device.empty()) {
-        return Fail("usage: host_standin.exe DEVICE");
+    const Asked asked = FromCommandLine();
+    if (asked.device.empty()) {
+        return Fail("usage: host_standin.exe DEVICE [STANDARD FRAMESIZE]");
     }
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return Fail("no COM");
     }
-    const int status = Drive(device);
+    const int status = Drive(asked.device, asked.record);
     CoUninitialize();
     return status;
 }

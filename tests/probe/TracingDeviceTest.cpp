@@ -118,9 +118,9 @@ DWORD Finished(PROCESS_INFORMATION& process)
     return status;
 }
 
-void DriveAsAHost(const std::wstring& device)
+void DriveAsAHost(const std::wstring& device, const std::wstring& record = L"")
 {
-    PROCESS_INFORMATION process = Started(L"host_standin.exe \"" + device + L"\"");
+    PROCESS_INFORMATION process = Started(L"host_standin.exe \"" + device + L"\" " + record);
     EXPECT_EQ(Finished(process), 0u) << "the host stand-in did not get through";
 }
 
@@ -191,16 +191,24 @@ std::vector<nlohmann::json> JsonCallsOf(const std::string& document)
     return calls;
 }
 
+void SetText(const std::wstring& key, const wchar_t* name, const std::wstring& value)
+{
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, value.c_str(),
+                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+}
+
 // The log read back says what the probe's own run of the card says: the same
-// calls, as lines and in JSON, and the same notes on them.
+// calls, as lines and in JSON, and the same notes on them: a failed call, and
+// a card that runs at 25 under standard 2, doubled for frame size 3, where
+// the host is told 29.97.
 TEST_F(TracingDeviceTest, ReadingTheLogSaysWhatTheRunSays)
 {
     const std::wstring settings = L"Software\\Tamaro Simulated Card\\" + kCard;
-    const std::wstring fail = L"SetGopSize=E_NOTIMPL";
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, settings.c_str(), L"Fail", REG_SZ, fail.c_str(),
-                              static_cast<DWORD>((fail.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-    const Lines direct = {"--device", TextEncoding::Utf8(kCard), "--trace", "--compressed"};
+    SetText(settings, L"Fail", L"SetGopSize=E_NOTIMPL");
+    SetText(settings, L"Rate", L"25");
+    const Lines direct = {
+        "--device", TextEncoding::Utf8(kCard), "--trace", "--compressed", "--standard", "2", "--frame-size", "3"};
     const Output text = Probe(direct);
     Lines json = direct;
     json.insert(json.end(), {"--format", "json"});
@@ -208,15 +216,19 @@ TEST_F(TracingDeviceTest, ReadingTheLogSaysWhatTheRunSays)
     EXPECT_EQ(text.status, 3);
 
     ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
-    DriveAsAHost(kTraced);
+    DriveAsAHost(kTraced, L"2 3");
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tamaro Simulated Card");
 
     const Output read = Probe({"--read-trace", TextEncoding::Utf8(log)});
     EXPECT_EQ(read.status, 3) << "a failed call is a failure, as in a run";
     EXPECT_EQ(CallsOf(LinesOf(read.out)), CallsOf(LinesOf(text.out)));
-    EXPECT_EQ(read.err, "note: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL\n");
-    EXPECT_THAT(LinesOf(text.err), Contains("note: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL"));
+    EXPECT_THAT(LinesOf(read.out),
+                Contains("# The host applied standard 2, frameSize 3, compressed true, deviceString \"\""));
+    EXPECT_EQ(read.err, "note: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL\n"
+                        "note: the card reports 50 frames per second, GetFrameRate gives 29.97 (fixed under standard "
+                        "2)\n");
+    EXPECT_EQ(read.err, text.err);
     const Output readJson = Probe({"--read-trace", TextEncoding::Utf8(log), "--format", "json"});
     EXPECT_EQ(JsonCallsOf(readJson.out), JsonCallsOf(document.out));
     EXPECT_EQ(nlohmann::json::parse(readJson.out).at("exitStatus"), 3);
