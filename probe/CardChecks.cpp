@@ -149,7 +149,8 @@ CardFindings CheckRateTaken(const std::vector<DriverCall>& calls)
     return found;
 }
 
-CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept, double cardRate)
+CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept,
+                         std::optional<double> cardRate)
 {
     CardFindings found;
     const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
@@ -167,14 +168,14 @@ CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVide
     }
     // Against the rate the card says it runs at; where the plug-in reports
     // another (standard 2), a note has said so already.
-    if (format.rate > 0 && Differs(format.rate, cardRate)) {
+    if (cardRate && format.rate > 0 && Differs(format.rate, *cardRate)) {
         wrong("the card's capture pin gives " + RateText(format.rate) + " frames per second, and the card reports " +
-              CallText::Text(cardRate));
+              CallText::Text(*cardRate));
     }
     return found;
 }
 
-CardFindings CheckStream(const StreamReport& stream, double cardRate)
+CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardRate)
 {
     CardFindings found;
     const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
@@ -182,9 +183,9 @@ CardFindings CheckStream(const StreamReport& stream, double cardRate)
         wrong("the card delivered no frame within " + CallText::Text(kFirstFrameSeconds) + " s of the graph's start");
         return found;
     }
-    if (stream.frames > 1 && Differs(stream.rate, cardRate)) {
+    if (cardRate && stream.frames > 1 && Differs(stream.rate, *cardRate)) {
         wrong("the card delivers " + CallText::Text(std::round(stream.rate * 100) / 100) +
-              " frames per second by the sample times, and reports " + CallText::Text(cardRate));
+              " frames per second by the sample times, and reports " + CallText::Text(*cardRate));
     }
     if (stream.gaps > 0) {
         wrong(std::to_string(stream.gaps) + (stream.gaps == 1 ? " sample does not start" : " samples do not start") +

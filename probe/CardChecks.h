@@ -47,10 +47,13 @@ CardFindings CheckRateTaken(const std::vector<DriverCall>& calls);
 // The format the card's capture pin offers or carries after the step against
 // the record the plug-in keeps for a card of the type and the rate the card
 // reports: the subtype, an explicit size the plug-in sent, and the rate where
-// the format gives one. Each finding is a failure.
-CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept, double cardRate);
+// the format gives one and the run knows the card's (an untraced card under
+// standard 2 tells none). Each finding is a failure.
+CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVideoSettings& kept,
+                         std::optional<double> cardRate);
 
 // What the capture pin delivered from its first frame on, against the rate
-// the card reports: a first frame within kFirstFrameSeconds, at that rate by
-// their stamps, no gaps. Each finding is a failure.
-CardFindings CheckStream(const StreamReport& stream, double cardRate);
+// the card reports where the run knows it: a first frame within
+// kFirstFrameSeconds, at that rate by their stamps, no gaps. Each finding is
+// a failure.
+CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardRate);

@@ -232,7 +232,8 @@ ProbeSession::ReadBack ProbeSession::ReadBackTheRecord(const ProbeStep& step, st
     report_.Result("GetVideoSettings", ProbeReport::Text(settings), ProbeReport::Json(settings));
     Heading("Of these, standard, frameSize and compressed are the record the plug-in keeps; "
             "deviceString is read from the card");
-    return {settings, ReportedRate(rateCalls).value_or(rate)};
+    const std::optional<double> reported = ReportedRate(rateCalls);
+    return {settings, reported || settings.standard == 2 ? reported : rate};
 }
 
 // With a device and no --card, the card its interfaces make it; a --card that

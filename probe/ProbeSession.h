@@ -49,10 +49,11 @@ private:
     void TearDownAndCheck();
 
     // What the step read back: the record the plug-in keeps, and the rate the
-    // card reported (GetFrameRate's where the card reported none).
+    // card reported: GetFrameRate's where the card reported none, unless that
+    // is the fixed rate of standard 2, which says nothing of the card's.
     struct ReadBack {
         KCVsVideoSettings kept;
-        double cardRate;
+        std::optional<double> cardRate;
     };
 
     void RunStep(const ProbeStep& step, std::size_t number, std::size_t count);

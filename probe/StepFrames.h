@@ -27,10 +27,10 @@ public:
     StepFrames& operator=(const StepFrames&) = delete;
 
     // After a step, on the source's filter in its graph: the record the
-    // plug-in keeps and the rate the card reported; step is the step's
-    // number in a run of several, else 0.
-    void After(IBaseFilter* filter, IGraphBuilder* graph, int typeCode, const KCVsVideoSettings& kept, double cardRate,
-               std::size_t step);
+    // plug-in keeps and the rate the card reported, where the run knows it;
+    // step is the step's number in a run of several, else 0.
+    void After(IBaseFilter* filter, IGraphBuilder* graph, int typeCode, const KCVsVideoSettings& kept,
+               std::optional<double> cardRate, std::size_t step);
     // The capture pin's connection goes, before the source and its graph.
     void Disconnect();
 

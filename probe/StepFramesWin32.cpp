@@ -11,11 +11,11 @@
 
 struct StepFrames::Impl {
     // What the step promised: the record the plug-in keeps and the rate the
-    // card reported.
+    // card reported, where the run knows it.
     struct Promise {
         int typeCode;
         const KCVsVideoSettings& kept;
-        double cardRate;
+        std::optional<double> cardRate;
     };
 
     // The format the card's capture pin carries after the step, without
@@ -105,7 +105,7 @@ StepFrames::StepFrames(const ProbeOptions& options, ProbeReport& report, std::fu
 StepFrames::~StepFrames() = default;
 
 void StepFrames::After(IBaseFilter* filter, IGraphBuilder* graph, int typeCode, const KCVsVideoSettings& kept,
-                       double cardRate, std::size_t step)
+                       std::optional<double> cardRate, std::size_t step)
 {
     const Impl::Promise promise{typeCode, kept, cardRate};
     const bool formatChecked = impl_->Format(filter, promise);

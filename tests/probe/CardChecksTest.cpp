@@ -198,6 +198,18 @@ TEST(CardChecksTest, AStreamHasFramesAtTheReportedRateWithoutGaps)
         << "a single frame lost is a loss too";
 }
 
+// An untraced card under standard 2 reports no rate the run knows: its pin and
+// stream are held to none.
+TEST(CardChecksTest, WithoutTheCardsRateNoRateIsHeldAgainstIt)
+{
+    EXPECT_THAT(CheckFormat({kCardRgb32, 704, 480, 59.94}, 4, Record(2, 3, false), std::nullopt), IsEmpty());
+    EXPECT_THAT(CheckStream(Delivered(59.94), std::nullopt), IsEmpty());
+    EXPECT_THAT(Notes(CheckStream(Delivered(0, 0), std::nullopt), true),
+                ElementsAre("the card delivered no frame within 5 s of the graph's start"));
+    EXPECT_THAT(Notes(CheckFormat({kCardMp4s, 704, 480, 59.94}, 4, Record(2, 3, false), std::nullopt), true),
+                ElementsAre("the card delivers MP4S where the record asks for RGB32"));
+}
+
 TEST(CardChecksTest, RecordNotesAreNoFailures)
 {
     EXPECT_THAT(CheckRecord(4, Record(2, 3, true, " 1  2 3")), IsEmpty());

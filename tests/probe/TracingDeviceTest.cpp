@@ -265,8 +265,11 @@ TEST_F(TracingDeviceTest, TheProbeSetsItUpAndRemovesIt)
 TEST_F(TracingDeviceTest, AStreamThroughItIsTheCardsOwn)
 {
     ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
-    const auto delivered = [](const std::string& device) {
-        const Output run = Probe({"--device", device, "--standard", "2", "--frame-size", "1", "--stream", "1"});
+    // Frame size 3 doubles the card's rate, where GetFrameRate gives 29.97:
+    // the probe, which does not trace a device of another maker, knows the
+    // card's rate only where it traces it, and holds the stream to no other.
+    const auto delivered = [](const std::string& device, const char* frameSize) {
+        const Output run = Probe({"--device", device, "--standard", "2", "--frame-size", frameSize, "--stream", "1"});
         EXPECT_EQ(run.status, 0) << run.err;
         Lines lines;
         for (const std::string& line : LinesOf(run.out)) {
@@ -276,9 +279,12 @@ TEST_F(TracingDeviceTest, AStreamThroughItIsTheCardsOwn)
         }
         return lines;
     };
-    const Lines through = delivered(TextEncoding::Utf8(kTraced));
-    EXPECT_EQ(through.size(), 2u);
-    EXPECT_EQ(through, delivered(TextEncoding::Utf8(kCard)));
+    for (const char* frameSize : {"1", "3"}) {
+        SCOPED_TRACE(frameSize);
+        const Lines through = delivered(TextEncoding::Utf8(kTraced), frameSize);
+        EXPECT_EQ(through.size(), 2u);
+        EXPECT_EQ(through, delivered(TextEncoding::Utf8(kCard), frameSize));
+    }
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
 }
 
