@@ -202,8 +202,8 @@ std::vector<OptionRow> MakeRows()
         {"--read-trace",
          Kind::Value,
          Group::Run,
-         {{"FILE", "show a tracing device's log as a run is shown: each filter's heading, the calls, and the "
-                   "notes and checks of a run on them"}},
+         {{"FILE", "show a tracing device's log as a run is shown: each filter's heading, the record the "
+                   "host applied as its calls tell it, the calls, and the notes and checks of a run on them"}},
          [](S text, T into) { into.options.readTrace = Named(text, "a file name"); }},
         {"--version",
          Kind::Flag,
