@@ -9,3 +9,5 @@ void FuzzDeviceStrings(const std::uint8_t* data, std::size_t size);
 void FuzzSequences(const std::uint8_t* data, std::size_t size);
 // Any bytes as tamaro-probe's command line, arguments split at NUL bytes.
 void FuzzProbeArguments(const std::uint8_t* data, std::size_t size);
+// Any bytes as a tracing device's log that --read-trace reads.
+void FuzzTraceLogs(const std::uint8_t* data, std::size_t size);

@@ -104,6 +104,11 @@ bool ReadTrace(const ProbeOptions& options, ProbeReport& report)
         throw ProbeError("cannot read the trace log " + TextEncoding::Quoted(path, TextEncoding::kShownBytes));
     }
     report.Describe("log", path);
+    return ReadTrace(file, report);
+}
+
+bool ReadTrace(std::istream& file, ProbeReport& report)
+{
     nlohmann::ordered_json applied = nlohmann::ordered_json::array();
     Sections sections(report, applied);
     std::size_t number = 0;
@@ -121,11 +126,13 @@ bool ReadTrace(const ProbeOptions& options, ProbeReport& report)
             continue;
         }
         const std::string stamp = line.substr(0, close + 1);
-        const std::string process = line.substr(open + 2, line.find(':', open) - open - 2);
+        const std::string thread = line.substr(open + 2, close - open - 2);
+        const std::string process = thread.substr(0, thread.find(':'));
         const std::string said = line.substr(close + 2);
         if (said.rfind("# ", 0) == 0) {
             sections.Flush(process);
-            report.Heading(stamp + ' ' + said.substr(2));
+            // The log is the tracer's, but a file is anyone's to write.
+            report.Heading(TextEncoding::OneLine(stamp + ' ' + said.substr(2)));
         } else if (std::optional<DriverCall> call = DriverCall::Read(said)) {
             sections.Add(process, std::move(*call));
         } else {

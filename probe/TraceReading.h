@@ -6,6 +6,10 @@
 #include "ProbeOptions.h"
 #include "ProbeReport.h"
 
+#include <istream>
+
 // True when the calls show a failure. Throws ProbeError when the file cannot
 // be read.
 bool ReadTrace(const ProbeOptions& options, ProbeReport& report);
+// The same of a log's text, whatever it holds.
+bool ReadTrace(std::istream& log, ProbeReport& report);

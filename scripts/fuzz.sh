@@ -12,7 +12,7 @@ tama_install clang-14 libclang-rt-14-dev llvm-14
 # The build's output goes to standard error, where a failed build says why.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz | sed -u '/^ninja: no work to do/d' >&2
-for target in device_strings sequences arguments; do
+for target in device_strings sequences arguments trace_logs; do
     run=build/fuzz/runs/$target
     rm -rf "$run"
     mkdir -p "$run/found" "$run/failing"

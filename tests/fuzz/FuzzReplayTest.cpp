@@ -35,7 +35,8 @@ TEST_P(FuzzReplayTest, EveryCorpusInputKeepsThePromises)
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest,
                          testing::Values(Corpus{"device_strings", FuzzDeviceStrings},
-                                         Corpus{"sequences", FuzzSequences}, Corpus{"arguments", FuzzProbeArguments}),
+                                         Corpus{"sequences", FuzzSequences}, Corpus{"arguments", FuzzProbeArguments},
+                                         Corpus{"trace_logs", FuzzTraceLogs}),
                          [](const testing::TestParamInfo<Corpus>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -255,4 +255,18 @@ TEST(ReadTraceNotesTest, TwoProcessesInOneLogAreReadApart)
     EXPECT_EQ(document.at("setup").at("calls").size(), CallsOf(fixed.out).size() + CallsOf(plain.out).size());
 }
 
+// A log is a file anyone may write: its headings are shown on their line, in
+// UTF-8, whatever they hold; a stamp without a thread is a process's.
+TEST(ReadTraceNotesTest, AHeadingOfAnyBytesStaysOnItsLine)
+{
+    const LogFile log({"2026-12-25 10:00:00.000 [316] # filter \xFF\x01 Карта",
+                       "2026-12-25 10:00:00.000 [316] "
+                       "control.GetStatus() -> 0x00000001 S_FALSE"});
+    const Output read = log.Read();
+    EXPECT_EQ(LinesOf(read.out), (Lines{"# 2026-12-25 10:00:00.000 [316] filter \\xFF\\x01 Карта",
+                                        "control.GetStatus() -> 0x00000001 S_FALSE",
+                                        "result: the card reported 1 failure: IsDeviceOk is false: "
+                                        "control.GetStatus() answered 0x00000001 S_FALSE, not S_OK"}));
+}
+
 } // namespace
