@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,16 @@ public:
     }
 
 private:
-    std::filesystem::path path_ = std::filesystem::u8path("журнал-трассы.log");
+    // One file a test: the suite's cases run at once, each in a process.
+    static std::filesystem::path PathOfThisTest()
+    {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("журнал-") + test->test_suite_name() + "-" + test->name() + ".log";
+        std::replace(name.begin(), name.end(), '/', '-');
+        return std::filesystem::u8path(name);
+    }
+
+    std::filesystem::path path_ = PathOfThisTest();
 };
 
 struct Applied {
