@@ -82,14 +82,19 @@ void ReadFormat(const std::string& text, OptionTarget into)
     }
 }
 
-void ReadStream(const std::string& text, OptionTarget into)
+// A time of streaming or showing, up to an hour.
+double Seconds(const std::string& text)
 {
     const double seconds = InputReaders::ReadReal(text);
     if (seconds <= 0 || seconds > 3600) {
         throw InputError(Shown(text) + " is not a time from above 0 to 3600 seconds");
     }
-    into.options.stream = seconds;
+    return seconds;
 }
+
+void ReadStream(const std::string& text, OptionTarget into) { into.options.stream = Seconds(text); }
+
+void ReadPreview(const std::string& text, OptionTarget into) { into.options.preview = Seconds(text); }
 
 // The text, which may not be empty: "--opt=" names nothing.
 const std::string& Named(const std::string& text, const char* needs)
@@ -173,6 +178,15 @@ std::vector<OptionRow> MakeRows()
                            "; with several steps, FILE-N.png for step N; takes the first frame where --stream is "
                            "not given"}},
          ReadSnapshot,
+         OptionRow::kCapturePin | OptionRow::kOnSteps},
+        {"--preview",
+         Kind::Value,
+         Group::Run,
+         {{"SECONDS", "after each step, show the card's preview stream (its preview pin, else its capture pin through "
+                      "a Smart Tee) in the platform's video renderer's window, captioned with the device, the step "
+                      "and the format, for that long (above 0, at most 3600) or until the window is closed or Esc "
+                      "is pressed, and report the frames the renderer drew; needs a display"}},
+         ReadPreview,
          OptionRow::kCapturePin | OptionRow::kOnSteps},
         {"--registry",
          Kind::Values,

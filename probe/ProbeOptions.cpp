@@ -273,6 +273,10 @@ void ReadRun(const Segment& segment, ProbeOptions& options)
             }
         }
     }
+    if (options.preview > 0 && !probe_system::HasDisplay()) {
+        Refuse("--preview shows a window, and this machine has no display to show it on (under Wine, an X "
+               "server: set DISPLAY, or run it under xvfb-run)");
+    }
     if (options.traceDevice && options.untraceDevice) {
         Refuse("--trace-device and --untrace-device: give one of them");
     }

@@ -39,6 +39,7 @@ struct ProbeOptions {
     double stream = 0;        // seconds of capture after each step; 0: none
     bool listFormats = false; // the capture pin's formats of the device, or of each listed
     std::string snapshot;     // a PNG of the first frame of each step; empty: none
+    double preview = 0;       // seconds of a preview window after each step; 0: none
     bool help = false;
     bool version = false;
 

@@ -141,6 +141,19 @@ void ProbeReport::Snapshot(const std::string& file, const StreamReport& stream)
         {"file", file}, {"width", stream.format.width}, {"height", stream.format.height}, {"frame", stream.firstFrame}};
 }
 
+void ProbeReport::Preview(const PreviewReport& preview)
+{
+    Line("preview: " + preview.Text());
+    Part()["preview"] = {{"renderer", preview.renderer},
+                         {"from", preview.from},
+                         {"framesGiven", preview.given},
+                         {"framesDrawn", preview.counted ? nlohmann::ordered_json(preview.drawn) : nullptr},
+                         {"framesDropped", preview.counted ? nlohmann::ordered_json(preview.dropped) : nullptr},
+                         {"averageRate", preview.counted ? nlohmann::ordered_json(preview.rate) : nullptr},
+                         {"seconds", preview.shown},
+                         {"closed", preview.closed}};
+}
+
 void ProbeReport::BeginStep(const ProbeStep& step)
 {
     nlohmann::ordered_json part = {{"applied", step.apply},

@@ -2,6 +2,7 @@
 
 #include "DriverCall.h"
 #include "KCGenRegistry.h"
+#include "PreviewReport.h"
 #include "ProbeOptions.h"
 #include "StreamReport.h"
 
@@ -44,6 +45,8 @@ public:
     void Format(const VideoFormat& format, const std::string& from);
     // "snapshot: bars.png, 352x240, frame 12"; the step's snapshot.
     void Snapshot(const std::string& file, const StreamReport& stream);
+    // "preview: 87 frames drawn, ..."; the step's preview.
+    void Preview(const PreviewReport& preview);
 
     // From here on the calls belong to the step, then to the teardown.
     void BeginStep(const ProbeStep& step);

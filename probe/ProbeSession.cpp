@@ -155,8 +155,8 @@ void ProbeSession::RunStep(const ProbeStep& step, std::size_t number, std::size_
         applied = Flush();
     }
     const ReadBack read = ReadBackTheRecord(step, std::move(applied));
-    frames_.After(static_cast<KCVsSourceCaptureSource*>(product_.get())->filter, graph_.Get(), typeCode_, read.kept,
-                  read.cardRate, count > 1 ? number : 0);
+    frames_.After(static_cast<KCVsSourceCaptureSource*>(product_.get())->filter, graph_.Get(), chosen_.name, typeCode_,
+                  read.kept, read.cardRate, count > 1 ? number : 0);
 }
 
 // A source from the creator, its filter in a graph of its own as a host builds

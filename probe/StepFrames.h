@@ -26,11 +26,12 @@ public:
     StepFrames(const StepFrames&) = delete;
     StepFrames& operator=(const StepFrames&) = delete;
 
-    // After a step, on the source's filter in its graph: the record the
-    // plug-in keeps and the rate the card reported, where the run knows it;
-    // step is the step's number in a run of several, else 0.
-    void After(IBaseFilter* filter, IGraphBuilder* graph, int typeCode, const KCVsVideoSettings& kept,
-               std::optional<double> cardRate, std::size_t step);
+    // After a step, on the source's filter in its graph, of the device of
+    // that name: the record the plug-in keeps and the rate the card
+    // reported, where the run knows it; step is the step's number in a run
+    // of several, else 0.
+    void After(IBaseFilter* filter, IGraphBuilder* graph, const std::string& device, int typeCode,
+               const KCVsVideoSettings& kept, std::optional<double> cardRate, std::size_t step);
     // The capture pin's connection goes, before the source and its graph.
     void Disconnect();
 

@@ -11,7 +11,8 @@ StepFrames::StepFrames(const ProbeOptions&, ProbeReport&, std::function<std::vec
 
 StepFrames::~StepFrames() = default;
 
-void StepFrames::After(IBaseFilter*, IGraphBuilder*, int, const KCVsVideoSettings&, std::optional<double>, std::size_t)
+void StepFrames::After(IBaseFilter*, IGraphBuilder*, const std::string&, int, const KCVsVideoSettings&,
+                       std::optional<double>, std::size_t)
 {
 }
 

@@ -4,9 +4,13 @@
 #include "CapturePin.h"
 #include "CaptureStream.h"
 #include "FramePicture.h"
+#include "PreviewWindow.h"
 #include "ProbeError.h"
 #include "Snapshot.h"
+#include "TextEncoding.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 struct StepFrames::Impl {
@@ -19,18 +23,53 @@ struct StepFrames::Impl {
     };
 
     // The format the card's capture pin carries after the step, without
-    // streaming, against the promise; false where the pin gives none.
-    bool Format(IBaseFilter* filter, const Promise& promise)
+    // streaming, against the promise; nothing where the pin gives none.
+    std::optional<VideoFormat> Format(IBaseFilter* filter, const Promise& promise)
     {
         const ComPtr<IPin> pin = FindPin(filter, PINDIR_OUTPUT, true);
         const std::optional<CurrentFormat> current = pin ? CurrentFormatOf(pin.Get()) : std::nullopt;
         flush();
         if (!current) {
-            return false;
+            return std::nullopt;
         }
         report.Format(current->format, current->from);
         note(CheckFormat(current->format, promise.typeCode, promise.kept, promise.cardRate));
-        return true;
+        return current->format;
+    }
+
+    // The card's live picture in a window, captioned "DEVICE — step N —
+    // FORMAT", and what the renderer drew of it.
+    void Preview(IBaseFilter* filter, IGraphBuilder* graph, const std::optional<VideoFormat>& carried,
+                 const std::string& device, std::size_t step)
+    {
+        if (carried && !Pictured(carried->subtype)) {
+            note({{"the card delivers " + SubtypeName(carried->subtype) +
+                       ", which --preview cannot show: no window is shown",
+                   true}});
+            return;
+        }
+        report.Heading("Previewing for " + CallText::Text(options.preview) +
+                       " s through the platform's capture graph builder and video renderer");
+        try {
+            PreviewWindow preview(graph, filter);
+            flush();
+            const std::wstring caption = TextEncoding::Wide(device) + L" \u2014 step " +
+                                         std::to_wstring(std::max<std::size_t>(step, 1)) + L" \u2014 " +
+                                         TextEncoding::Wide(preview.Format().Text());
+            const PreviewReport shown = preview.Show(caption, options.preview);
+            flush();
+            report.Preview(shown);
+            if (!shown.Drew()) {
+                note({{std::string(shown.counted ? "the video renderer drew no frame"
+                                                 : "no frame reached the video "
+                                                   "renderer") +
+                           " in " + CallText::Text(std::round(shown.shown * 10) / 10) + " s of the preview",
+                       true}});
+            }
+        } catch (const ProbeError& e) {
+            flush();
+            note({{e.what(), true}});
+        }
     }
 
     // What the card delivers after the step, and a picture of its first
@@ -104,13 +143,16 @@ StepFrames::StepFrames(const ProbeOptions& options, ProbeReport& report, std::fu
 
 StepFrames::~StepFrames() = default;
 
-void StepFrames::After(IBaseFilter* filter, IGraphBuilder* graph, int typeCode, const KCVsVideoSettings& kept,
-                       std::optional<double> cardRate, std::size_t step)
+void StepFrames::After(IBaseFilter* filter, IGraphBuilder* graph, const std::string& device, int typeCode,
+                       const KCVsVideoSettings& kept, std::optional<double> cardRate, std::size_t step)
 {
     const Impl::Promise promise{typeCode, kept, cardRate};
-    const bool formatChecked = impl_->Format(filter, promise);
+    const std::optional<VideoFormat> carried = impl_->Format(filter, promise);
     if (impl_->options.stream > 0 || !impl_->options.snapshot.empty()) {
-        impl_->Stream(filter, graph, promise, formatChecked, step);
+        impl_->Stream(filter, graph, promise, carried.has_value(), step);
+    }
+    if (impl_->options.preview > 0) {
+        impl_->Preview(filter, graph, carried, device, step);
     }
 }
 

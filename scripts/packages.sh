@@ -25,5 +25,6 @@ tama_install_native() {
 
 tama_install_windows() {
     tama_install_native
-    tama_install g++-mingw-w64-i686 wine wine32:i386 jq
+    # An X server of the tests' own, and what looks at its windows.
+    tama_install g++-mingw-w64-i686 wine wine32:i386 jq xvfb x11-utils imagemagick xdotool
 }

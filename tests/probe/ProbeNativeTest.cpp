@@ -182,7 +182,8 @@ TEST(ProbeTest, PicksADeviceByItsPlaceOrItsPath)
 
 TEST(ProbeTest, WhatThePinDeliversNeedsTheWindowsBuild)
 {
-    for (const Lines& arguments : {Lines{"--stream", "1"}, Lines{"--list-formats"}, Lines{"--snapshot", "a.png"}}) {
+    for (const Lines& arguments :
+         {Lines{"--stream", "1"}, Lines{"--list-formats"}, Lines{"--snapshot", "a.png"}, Lines{"--preview", "1"}}) {
         const Output run = Probe(arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_THAT(run.err, HasSubstr(arguments[0] + " asks the card's capture pin, in a DirectShow filter graph, "

@@ -362,6 +362,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "--sim-rate tells the in-process simulated card how to answer, not a device; a registered simulated "
                  "card takes its settings from HKCU\\Software\\Tamaro Simulated Card\\NAME"},
         BadInput{"NoStreamTime", {"--stream", "0"}, 2, "--stream: \"0\" is not a time from above 0 to 3600 seconds"},
+        BadInput{"PreviewPastAnHour",
+                 {"--preview", "3601"},
+                 2,
+                 "--preview: \"3601\" is not a time from above 0 to 3600 seconds"},
         BadInput{"UnknownFormat", {"--format", "xml"}, 2, "--format: no format \"xml\"; text or json"},
         BadInput{"NoApplyWithARecord",
                  {"--no-apply", "--standard", "2"},

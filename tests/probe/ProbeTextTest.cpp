@@ -3,6 +3,7 @@
 // that is valid UTF-8, with its exit status, and each message on one line.
 #include "CardIdentifiers.h"
 #include "Interrupt.h"
+#include "PreviewReport.h"
 #include "ProbeOutput.h"
 #include "StreamReport.h"
 #include "Utf8.h"
@@ -113,6 +114,28 @@ std::vector<TextCase> Cases()
 
 INSTANTIATE_TEST_SUITE_P(Options, ProbeTextTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+// What the renderer was given and, where it counts them, drew and dropped.
+TEST(ProbeTextTest, APreviewLineSaysWhatTheRendererWasGivenAndDrew)
+{
+    PreviewReport seen;
+    seen.renderer = "Video Renderer";
+    seen.from = "the preview pin";
+    seen.given = 1;
+    seen.shown = 0.96;
+    EXPECT_EQ(seen.Text(), "1 frame to the Video Renderer, which counts none itself (no IQualProp), from the preview "
+                           "pin, shown 1 s");
+    EXPECT_TRUE(seen.Drew());
+    seen.given = 75;
+    seen.counted = true;
+    seen.drawn = 0;
+    seen.dropped = 75;
+    seen.closed = true;
+    seen.from = "the capture pin through the Smart Tee";
+    EXPECT_EQ(seen.Text(), "75 frames to the Video Renderer, which drew 0 and dropped 75, 0 fps on average, from the "
+                           "capture pin through the Smart Tee, shown 1 s, closed by the user");
+    EXPECT_FALSE(seen.Drew()) << "given, but none drawn";
+}
 
 TEST(ProbeTextTest, TextThatIsNotUtf8IsShownEscaped)
 {

@@ -1,0 +1,46 @@
+// A card's live picture as a technician first looks at it: its preview
+// stream rendered through the platform's capture graph builder (the preview
+// pin where the card has one, else its capture pin through the Smart Tee the
+// builder puts in) into the platform's default video renderer, whose window
+// shows for a while, and what the renderer says it drew.
+#pragma once
+
+#include "ComPtr.h"
+#include "PreviewReport.h"
+#include "VideoFormat.h"
+
+#include <strmif.h>
+
+#include <string>
+#include <vector>
+
+class PreviewWindow {
+public:
+    // Renders the filter's preview stream in the graph. Throws ProbeError
+    // when the builder cannot.
+    PreviewWindow(IGraphBuilder* graph, IBaseFilter* filter);
+    // Takes what it added out of the graph again, for the next step.
+    ~PreviewWindow();
+    PreviewWindow(const PreviewWindow&) = delete;
+    PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+    // What the renderer is given.
+    const VideoFormat& Format() const { return format_; }
+
+    // Runs the graph with the window shown under the caption for the time,
+    // or until the user closes it or presses Esc, or Ctrl-C; then stops it.
+    PreviewReport Show(const std::wstring& caption, double seconds);
+
+private:
+    struct Counter;
+    void Build(IBaseFilter* filter);
+    void TakeOut();
+
+    IGraphBuilder* graph_;
+    std::vector<ComPtr<IBaseFilter>> added_;
+    ComPtr<IBaseFilter> renderer_;
+    VideoFormat format_;
+    std::string from_;
+    ComPtr<IBaseFilter> grabber_; // between the card and the renderer, counting
+    Counter* counter_;            // one reference, held by the grabber as well
+};
