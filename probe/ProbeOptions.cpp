@@ -415,15 +415,15 @@ std::string ProbeOptions::Usage()
            Options(Group::Sim) + Wrapped("Methods, in any case: " + DriverMethodNames() + ".") +
            Wrapped("Of these, with an out-value: " + DriverOutMethodNames() + ".") +
            Wrapped("Results are in decimal, in 0x hex, or by name, in any case: " + ResultNames::Names() + ".") +
-           Wrapped(Repeatable(Group::Sim) + " may be given more than once.") +
-           "\n"
-           "Exit status: 0 when every driver call succeeded and the card reports OK; 3 when\n"
-           "the run went through but the card reported a failure (a failed call, an\n"
-           "interface its filter withholds, a status other than OK, a rate no card can run\n"
-           "at, a stream other than the record asks for, a picture not saved), each said\n"
-           "in a note; 1 when it could not run (the plug-in, the device); 2 for a command\n"
-           "line it cannot act on; 4 when Ctrl-C stopped it, after reporting what it did\n"
-           "so far.\n"
+           Wrapped(Repeatable(Group::Sim) + " may be given more than once.") + "\n" +
+           Wrapped("Exit status: 0 when every driver call succeeded and the card reports OK; 3 when the run "
+                   "went through but the card reported a failure (a failed call, an interface its filter "
+                   "withholds, a status other than OK, a rate no card can run at, a rate the card took and "
+                   "does not report, a stream other than the record asks for, a picture not saved, a preview "
+                   "that showed no frame), each said in a note; 1 when it could not run (the plug-in, the "
+                   "device); 2 for a command line it cannot act on; 4 when Ctrl-C stopped it, after reporting "
+                   "what it did so far.",
+                   "", 0) +
            "A text run ends with a line \"result: ...\" that says how it went.\n";
 }
 
