@@ -181,6 +181,7 @@ def press(display, window, key):
     height = int(re.search(r'Height:\s+(\d+)', geometry).group(1))
     subprocess.run(['xdotool', 'mousemove', '--sync', str(x + width // 2), str(y + height // 2), 'click', '1'],
                    env=dict(os.environ, DISPLAY=display), check=True)
+    time.sleep(0.3)
     subprocess.run(['xdotool', 'key', key], env=dict(os.environ, DISPLAY=display), check=True)
 
 
