@@ -102,7 +102,8 @@ struct PreviewWindow::Counter final : ComObject<ISampleGrabberCB> {
     std::atomic<long long> samples{0};
 };
 
-PreviewWindow::PreviewWindow(IGraphBuilder* graph, IBaseFilter* filter) : graph_(graph), counter_(new Counter)
+PreviewWindow::PreviewWindow(IGraphBuilder* graph, IBaseFilter* filter)
+    : graph_(graph), before_(FiltersOf(graph)), counter_(new Counter)
 {
     try {
         Build(filter);
@@ -119,7 +120,6 @@ void PreviewWindow::Build(IBaseFilter* filter)
                            builder.ReceiveVoid()),
           "cannot create the platform's capture graph builder");
     Check(builder->SetFiltergraph(graph_), "the capture graph builder does not take the graph");
-    const std::vector<ComPtr<IBaseFilter>> before = FiltersOf(graph_);
     Check(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, grabber_.ReceiveVoid()),
           "cannot create the platform's sample grabber");
     Check(graph_->AddFilter(grabber_.Get(), L"Preview Counter"), "cannot add the sample grabber to the graph");
@@ -128,16 +128,12 @@ void PreviewWindow::Build(IBaseFilter* filter)
     Check(grabbing->SetCallback(counter_, 0), "the sample grabber takes no callback");
     const HRESULT rendered =
         builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter, grabber_.Get(), nullptr);
-    for (ComPtr<IBaseFilter>& added : FiltersOf(graph_)) {
-        if (!Holds(before, added.Get())) {
-            added_.push_back(std::move(added));
-        }
-    }
     Check(rendered, "the capture graph builder does not render the card's preview stream");
     from_ = rendered == VFW_S_NOPREVIEWPIN ? "the capture pin through the Smart Tee" : "the preview pin";
-    for (const ComPtr<IBaseFilter>& added : added_) {
-        if (ComPtr<IVideoWindow>::Query(added.Get(), IID_IVideoWindow)) {
-            renderer_ = added;
+    const std::vector<ComPtr<IBaseFilter>> added = Added();
+    for (const ComPtr<IBaseFilter>& filter : added) {
+        if (ComPtr<IVideoWindow>::Query(filter.Get(), IID_IVideoWindow)) {
+            renderer_ = filter;
         }
     }
     Check(renderer_ ? S_OK : E_NOINTERFACE, "the preview stream reaches no video renderer");
@@ -154,13 +150,24 @@ void PreviewWindow::Build(IBaseFilter* filter)
         }
         const ComPtr<IBaseFilter> owner = ComPtr<IBaseFilter>::Adopt(info.pFilter);
         ScopedMediaType type;
-        if (Holds(added_, owner.Get()) && SUCCEEDED(pin->ConnectionMediaType(type.Get()))) {
+        if (Holds(added, owner.Get()) && SUCCEEDED(pin->ConnectionMediaType(type.Get()))) {
             format_ = FormatOf(*type).value_or(VideoFormat{type->subtype});
         }
     }
 }
 
 PreviewWindow::~PreviewWindow() { TakeOut(); }
+
+std::vector<ComPtr<IBaseFilter>> PreviewWindow::Added() const
+{
+    std::vector<ComPtr<IBaseFilter>> added;
+    for (ComPtr<IBaseFilter>& filter : FiltersOf(graph_)) {
+        if (!Holds(before_, filter.Get())) {
+            added.push_back(std::move(filter));
+        }
+    }
+    return added;
+}
 
 void PreviewWindow::TakeOut()
 {
@@ -169,7 +176,7 @@ void PreviewWindow::TakeOut()
             grabbing->SetCallback(nullptr, 0);
         }
     }
-    for (const ComPtr<IBaseFilter>& added : added_) {
+    for (const ComPtr<IBaseFilter>& added : Added()) {
         graph_->RemoveFilter(added.Get());
     }
     counter_->Release();

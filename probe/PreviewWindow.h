@@ -34,10 +34,12 @@ public:
 private:
     struct Counter;
     void Build(IBaseFilter* filter);
+    // The filters in the graph now that were not before the preview.
+    std::vector<ComPtr<IBaseFilter>> Added() const;
     void TakeOut();
 
     IGraphBuilder* graph_;
-    std::vector<ComPtr<IBaseFilter>> added_;
+    std::vector<ComPtr<IBaseFilter>> before_;
     ComPtr<IBaseFilter> renderer_;
     VideoFormat format_;
     std::string from_;

@@ -273,10 +273,6 @@ void ReadRun(const Segment& segment, ProbeOptions& options)
             }
         }
     }
-    if (options.preview > 0 && !probe_system::HasDisplay()) {
-        Refuse("--preview shows a window, and this machine has no display to show it on (under Wine, an X "
-               "server: set DISPLAY, or run it under xvfb-run)");
-    }
     if (options.traceDevice && options.untraceDevice) {
         Refuse("--trace-device and --untrace-device: give one of them");
     }
@@ -460,6 +456,13 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
                                       [](const ProbeStep& step) { return !step.record.compressed; });
     if (!options.snapshot.empty() && davuvuri && !pictures) {
         Refuse("--snapshot: every step asks the Davuvuri card for MPEG-4, which has no picture to save");
+    }
+    if (options.preview > 0 && davuvuri && !pictures) {
+        Refuse("--preview: every step asks the Davuvuri card for MPEG-4, which has no preview to show");
+    }
+    if (options.preview > 0 && !probe_system::HasDisplay()) {
+        Refuse("--preview shows a window, and this machine has no display to show it on (under Wine, an X "
+               "server: set DISPLAY, or run it under xvfb-run)");
     }
     return options;
 }

@@ -169,6 +169,10 @@ def check_the_window(wine, display, screenshot):
     preview = document['steps'][0]['preview']
     if preview['framesGiven'] <= 0 or preview['renderer'] != shown.group(2) or preview['from'] != 'the preview pin':
         fail(f'the JSON preview is {preview}')
+    mixed = wine.run('tamaro-probe.exe', '--compressed', '--preview', '1', '--then', '--compressed=false')
+    if (mixed.returncode != 3 or 'the card delivers MP4S, which --preview cannot show' not in mixed.stderr
+            or len(re.findall(r'^preview: ', mixed.stdout, re.M)) != 1):
+        fail(f'an MPEG-4 step gave status {mixed.returncode}: {mixed.stderr}')
 
 
 def press(display, window, key):

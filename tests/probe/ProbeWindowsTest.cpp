@@ -473,6 +473,19 @@ TEST(ProbeTest, APictureOfAnMpeg4StreamIsNotTaken)
     DeleteFileA("json.png");
 }
 
+// Refused before the run where every step is MPEG-4, as a picture is, before
+// whether there is a display to show it on.
+TEST(ProbeTest, APreviewOfAnMpeg4StreamIsRefused)
+{
+    const Output all = Probe({"--compressed", "--preview", "1", "--then", "--frame-size", "2"});
+    EXPECT_EQ(all.status, 2);
+    EXPECT_THAT(all.err, HasSubstr("--preview: every step asks the Davuvuri card for MPEG-4, which has no preview to "
+                                   "show"));
+    EXPECT_EQ(Probe({"--card", "tamaro", "--compressed", "--preview", "1", "--format", "json"}).err.find("MPEG-4"),
+              std::string::npos)
+        << "the Tamaro card is sent RGB32";
+}
+
 // The kind of picture its name says, through the platform's encoders.
 TEST(ProbeTest, EachPictureIsOfTheKindItsNameSays)
 {
