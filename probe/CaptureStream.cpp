@@ -5,7 +5,6 @@
 #include "Interrupt.h"
 #include "MediaType.h"
 #include "ProbeError.h"
-#include "ResultNames.h"
 
 #include <dshow.h>
 #include <qedit.h>
@@ -18,25 +17,18 @@
 #include <set>
 #include <thread>
 
-// MinGW's qedit.h leaves out the two classes its strmiids library defines.
-extern "C" const CLSID CLSID_SampleGrabber;
+// MinGW's qedit.h leaves out the class its strmiids library defines.
 extern "C" const CLSID CLSID_NullRenderer;
 
 namespace {
 
-void Check(HRESULT result, const std::string& what)
-{
-    if (FAILED(result)) {
-        throw ProbeError(what + " (" + ResultNames::Code(result) + ")");
-    }
-}
-
-ComPtr<IBaseFilter> Add(IGraphBuilder* graph, REFCLSID id, const wchar_t* name)
+ComPtr<IBaseFilter> AddNullRenderer(IGraphBuilder* graph)
 {
     ComPtr<IBaseFilter> filter;
-    Check(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReceiveVoid()),
-          "cannot create the platform's sample grabber or null renderer");
-    Check(graph->AddFilter(filter.Get(), name), "cannot add the sample grabber or null renderer to the graph");
+    ThrowIfFailed(
+        CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.ReceiveVoid()),
+        "cannot create the platform's null renderer");
+    ThrowIfFailed(graph->AddFilter(filter.Get(), L"Null Renderer"), "cannot add the null renderer to the graph");
     return filter;
 }
 
@@ -133,18 +125,15 @@ CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter) : graph_
         throw ProbeError("the card's filter has no output pin to capture from");
     }
     try {
-        grabber_ = Add(graph, CLSID_SampleGrabber, L"Sample Grabber");
-        renderer_ = Add(graph, CLSID_NullRenderer, L"Null Renderer");
-        ComPtr<ISampleGrabber> grabbing;
-        Check(grabber_.QueryTo(IID_ISampleGrabber, grabbing), "the platform's sample grabber has no ISampleGrabber");
-        Check(grabbing->SetCallback(counter_, 0), "the sample grabber takes no callback");
-        const ComPtr<IPin> grabberIn = FindPin(grabber_.Get(), PINDIR_INPUT, false);
-        const ComPtr<IPin> grabberOut = FindPin(grabber_.Get(), PINDIR_OUTPUT, false);
+        grabber_ = std::make_unique<CallbackGrabber>(graph, L"Sample Grabber", counter_);
+        renderer_ = AddNullRenderer(graph);
+        const ComPtr<IPin> grabberIn = FindPin(grabber_->Filter(), PINDIR_INPUT, false);
+        const ComPtr<IPin> grabberOut = FindPin(grabber_->Filter(), PINDIR_OUTPUT, false);
         const ComPtr<IPin> rendererIn = FindPin(renderer_.Get(), PINDIR_INPUT, false);
-        Check(grabberIn && grabberOut && rendererIn ? S_OK : E_UNEXPECTED, "the sample grabber lacks its pins");
-        Check(capture_->Connect(grabberIn.Get(), nullptr), "the card's capture pin does not connect");
-        Check(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr),
-              "the sample grabber does not connect to the null renderer");
+        ThrowIfFailed(grabberIn && grabberOut && rendererIn ? S_OK : E_UNEXPECTED, "the sample grabber lacks its pins");
+        ThrowIfFailed(capture_->Connect(grabberIn.Get(), nullptr), "the card's capture pin does not connect");
+        ThrowIfFailed(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr),
+                      "the sample grabber does not connect to the null renderer");
     } catch (...) {
         counter_->Release();
         throw;
@@ -153,18 +142,15 @@ CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter) : graph_
 
 CaptureStream::~CaptureStream()
 {
-    if (grabber_) {
-        if (auto grabbing = ComPtr<ISampleGrabber>::Query(grabber_.Get(), IID_ISampleGrabber)) {
-            grabbing->SetCallback(nullptr, 0);
-        }
-    }
+    grabber_.reset();
     counter_->Release();
 }
 
 StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
 {
     ComPtr<IMediaControl> control;
-    Check(ComPtr<IGraphBuilder>::Share(graph_).QueryTo(IID_IMediaControl, control), "the graph has no IMediaControl");
+    ThrowIfFailed(ComPtr<IGraphBuilder>::Share(graph_).QueryTo(IID_IMediaControl, control),
+                  "the graph has no IMediaControl");
     counter_->Take();
     {
         const std::lock_guard<std::mutex> held(counter_->lock);
@@ -172,7 +158,7 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
         counter_->first.clear();
         counter_->firstNumber = -1;
     }
-    Check(control->Run(), "the graph does not run");
+    ThrowIfFailed(control->Run(), "the graph does not run");
     // Counted from the first frame, whenever the card sends it, over the
     // time the samples' own stamps give: the same frames however late each
     // came.

@@ -5,10 +5,13 @@
 // samples' own time stamps (StreamReport.h).
 #pragma once
 
+#include "CallbackGrabber.h"
 #include "ComPtr.h"
 #include "StreamReport.h"
 
 #include <strmif.h>
+
+#include <memory>
 
 class CaptureStream {
 public:
@@ -31,7 +34,7 @@ private:
 
     IGraphBuilder* graph_;
     ComPtr<IPin> capture_;
-    ComPtr<IBaseFilter> grabber_;
+    std::unique_ptr<CallbackGrabber> grabber_;
     ComPtr<IBaseFilter> renderer_;
     Counter* counter_; // one reference, held by the grabber as well
 };

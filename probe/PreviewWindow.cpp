@@ -5,27 +5,15 @@
 #include "Interrupt.h"
 #include "MediaType.h"
 #include "ProbeError.h"
-#include "ResultNames.h"
 #include "TextEncoding.h"
 
 #include <dshow.h>
-#include <qedit.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 
-// MinGW's qedit.h leaves out the class its strmiids library defines.
-extern "C" const CLSID CLSID_SampleGrabber;
-
 namespace {
-
-void Check(HRESULT result, const std::string& what)
-{
-    if (FAILED(result)) {
-        throw ProbeError(what + " (" + ResultNames::Code(result) + ")");
-    }
-}
 
 std::vector<ComPtr<IBaseFilter>> FiltersOf(IGraphBuilder* graph)
 {
@@ -116,19 +104,14 @@ PreviewWindow::PreviewWindow(IGraphBuilder* graph, IBaseFilter* filter)
 void PreviewWindow::Build(IBaseFilter* filter)
 {
     ComPtr<ICaptureGraphBuilder2> builder;
-    Check(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                           builder.ReceiveVoid()),
-          "cannot create the platform's capture graph builder");
-    Check(builder->SetFiltergraph(graph_), "the capture graph builder does not take the graph");
-    Check(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, grabber_.ReceiveVoid()),
-          "cannot create the platform's sample grabber");
-    Check(graph_->AddFilter(grabber_.Get(), L"Preview Counter"), "cannot add the sample grabber to the graph");
-    ComPtr<ISampleGrabber> grabbing;
-    Check(grabber_.QueryTo(IID_ISampleGrabber, grabbing), "the platform's sample grabber has no ISampleGrabber");
-    Check(grabbing->SetCallback(counter_, 0), "the sample grabber takes no callback");
+    ThrowIfFailed(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
+                                   builder.ReceiveVoid()),
+                  "cannot create the platform's capture graph builder");
+    ThrowIfFailed(builder->SetFiltergraph(graph_), "the capture graph builder does not take the graph");
+    grabber_ = std::make_unique<CallbackGrabber>(graph_, L"Preview Counter", counter_);
     const HRESULT rendered =
-        builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter, grabber_.Get(), nullptr);
-    Check(rendered, "the capture graph builder does not render the card's preview stream");
+        builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter, grabber_->Filter(), nullptr);
+    ThrowIfFailed(rendered, "the capture graph builder does not render the card's preview stream");
     from_ = rendered == VFW_S_NOPREVIEWPIN ? "the capture pin through the Smart Tee" : "the preview pin";
     const std::vector<ComPtr<IBaseFilter>> added = Added();
     for (const ComPtr<IBaseFilter>& filter : added) {
@@ -136,12 +119,12 @@ void PreviewWindow::Build(IBaseFilter* filter)
             renderer_ = filter;
         }
     }
-    Check(renderer_ ? S_OK : E_NOINTERFACE, "the preview stream reaches no video renderer");
+    ThrowIfFailed(renderer_ ? S_OK : E_NOINTERFACE, "the preview stream reaches no video renderer");
 
     // What the card sends the renderer's way: the format of its pin that
     // the builder connected.
     ComPtr<IEnumPins> pins;
-    Check(filter->EnumPins(pins.Receive()), "the card's filter lists no pins");
+    ThrowIfFailed(filter->EnumPins(pins.Receive()), "the card's filter lists no pins");
     for (ComPtr<IPin> pin; pins->Next(1, pin.Receive(), nullptr) == S_OK;) {
         ComPtr<IPin> peer;
         PIN_INFO info{};
@@ -171,11 +154,7 @@ std::vector<ComPtr<IBaseFilter>> PreviewWindow::Added() const
 
 void PreviewWindow::TakeOut()
 {
-    if (grabber_) {
-        if (auto grabbing = ComPtr<ISampleGrabber>::Query(grabber_.Get(), IID_ISampleGrabber)) {
-            grabbing->SetCallback(nullptr, 0);
-        }
-    }
+    grabber_.reset();
     for (const ComPtr<IBaseFilter>& added : Added()) {
         graph_->RemoveFilter(added.Get());
     }
@@ -185,19 +164,19 @@ void PreviewWindow::TakeOut()
 PreviewReport PreviewWindow::Show(const std::wstring& caption, double seconds)
 {
     ComPtr<IVideoWindow> window;
-    Check(renderer_.QueryTo(IID_IVideoWindow, window), "the video renderer has no window");
+    ThrowIfFailed(renderer_.QueryTo(IID_IVideoWindow, window), "the video renderer has no window");
     ComPtr<IMediaControl> control;
     ComPtr<IMediaEvent> events;
     const ComPtr<IGraphBuilder> graph = ComPtr<IGraphBuilder>::Share(graph_);
-    Check(graph.QueryTo(IID_IMediaControl, control), "the graph has no IMediaControl");
-    Check(graph.QueryTo(IID_IMediaEvent, events), "the graph has no IMediaEvent");
+    ThrowIfFailed(graph.QueryTo(IID_IMediaControl, control), "the graph has no IMediaControl");
+    ThrowIfFailed(graph.QueryTo(IID_IMediaEvent, events), "the graph has no IMediaEvent");
 
     const Drain drain;
     window->put_MessageDrain(drain.Handle());
     BSTR title = SysAllocString(caption.c_str());
     window->put_Caption(title);
     SysFreeString(title);
-    Check(control->Run(), "the graph does not run");
+    ThrowIfFailed(control->Run(), "the graph does not run");
     window->put_Visible(OATRUE);
 
     PreviewReport report;

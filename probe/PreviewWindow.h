@@ -5,12 +5,14 @@
 // shows for a while, and what the renderer says it drew.
 #pragma once
 
+#include "CallbackGrabber.h"
 #include "ComPtr.h"
 #include "PreviewReport.h"
 #include "VideoFormat.h"
 
 #include <strmif.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,6 @@ private:
     ComPtr<IBaseFilter> renderer_;
     VideoFormat format_;
     std::string from_;
-    ComPtr<IBaseFilter> grabber_; // between the card and the renderer, counting
-    Counter* counter_;            // one reference, held by the grabber as well
+    std::unique_ptr<CallbackGrabber> grabber_; // between the card and the renderer, counting
+    Counter* counter_;                         // one reference, held by the grabber as well
 };

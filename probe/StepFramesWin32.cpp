@@ -60,10 +60,9 @@ struct StepFrames::Impl {
             flush();
             report.Preview(shown);
             if (!shown.Drew()) {
-                note({{std::string(shown.counted ? "the video renderer drew no frame"
-                                                 : "no frame reached the video "
-                                                   "renderer") +
-                           " in " + CallText::Text(std::round(shown.shown * 10) / 10) + " s of the preview",
+                const char* what =
+                    shown.counted ? "the video renderer drew no frame" : "no frame reached the video renderer";
+                note({{what + (" in " + CallText::Text(std::round(shown.shown * 10) / 10)) + " s of the preview",
                        true}});
             }
         } catch (const ProbeError& e) {
