@@ -39,7 +39,8 @@ def fail(what):
 class Wine:
     def __init__(self, folder, wine_run, prefix, display):
         self.folder, self.wine_run, self.prefix = folder, wine_run, prefix
-        self.env = dict(os.environ)
+        # The programs' arguments reach them as the locale reads them.
+        self.env = dict(os.environ, LC_ALL='C.UTF-8')
         self.env.pop('DISPLAY', None)
         if display:
             self.env['DISPLAY'] = display
@@ -77,8 +78,8 @@ def start_x_server():
 
 
 def window_captioned(display, start, seconds=30):
-    """(id, width, height) of the window whose caption starts so, once it shows."""
-    pattern = re.compile(r'^\s*(0x[0-9a-f]+) "' + re.escape(start) + r'[^"]*":.*?(\d+)x(\d+)\+-?\d+\+-?\d+', re.M)
+    """(id, caption) of the window whose caption starts so, once it shows."""
+    pattern = re.compile(r'^\s*(0x[0-9a-f]+) "' + re.escape(start) + r'[^"]*":', re.M)
     until = time.monotonic() + seconds
     while time.monotonic() < until:
         tree = subprocess.run(['xwininfo', '-root', '-tree'], env=dict(os.environ, DISPLAY=display),
@@ -86,12 +87,12 @@ def window_captioned(display, start, seconds=30):
         found = pattern.search(tree)
         if found:
             caption = re.search(r'"([^"]*)"', found.group(0)).group(1)
-            return found.group(1), int(found.group(2)), int(found.group(3)), caption
+            return found.group(1), caption
         time.sleep(0.1)
     fail(f'no window captioned "{start}..." showed within {seconds} s')
 
 
-def client_frame(display, window, width, height, path):
+def client_frame(display, window, path):
     """The frame number the window's client area shows, once its bars fit it."""
     subprocess.run(['import', '-window', window, f'png24:{path}'], env=dict(os.environ, DISPLAY=display), check=True)
     shot_width, shot_height, rows = read_png(path)
@@ -138,6 +139,7 @@ def main():
             fail('regsvr32 TamaroSimCard.dll failed')
         try:
             check_the_window(wine, display, screenshot)
+            check_a_name_in_other_scripts(wine, display)
             check_closing(wine, display)
         finally:
             wine.run('regsvr32', '/u', '/s', 'TamaroSimCard.dll')
@@ -149,14 +151,14 @@ def main():
 
 def check_the_window(wine, display, screenshot):
     probe = wine.start('tamaro-probe.exe', '--device', DEVICE, '--preview', '4')
-    window, width, height, caption = window_captioned(display, DEVICE + ' \u2014 step 1 \u2014 ')
+    window, caption = window_captioned(display, DEVICE + ' \u2014 step 1 \u2014 ')
     expected = f'{DEVICE} \u2014 step 1 \u2014 {WIDTH}x{HEIGHT} RGB32 at 25 fps'
     if caption != expected:
         fail(f'the window is captioned "{caption}", not "{expected}"')
     time.sleep(0.5)
-    first = client_frame(display, window, width, height, screenshot)
+    first = client_frame(display, window, screenshot)
     time.sleep(0.5)
-    later = client_frame(display, window, width, height, screenshot + '.later.png')
+    later = client_frame(display, window, screenshot + '.later.png')
     if later <= first:
         fail(f'a moment later the window shows frame {later}, after frame {first}')
     print(f'the window shows frame {first}, then frame {later}, each with its bars')
@@ -173,6 +175,24 @@ def check_the_window(wine, display, screenshot):
     if (mixed.returncode != 3 or 'the card delivers MP4S, which --preview cannot show' not in mixed.stderr
             or len(re.findall(r'^preview: ', mixed.stdout, re.M)) != 1):
         fail(f'an MPEG-4 step gave status {mixed.returncode}: {mixed.stderr}')
+
+
+def check_a_name_in_other_scripts(wine, display):
+    """The caption carries a device's name in any script: a tracing device's,
+    named so, in front of the simulated card."""
+    named = 'Камера Tamaro カメラ'
+    made = wine.run('tamaro-probe.exe', '--trace-device', DEVICE, '--trace-as', named)
+    if made.returncode != 0:
+        fail(f'--trace-device gave status {made.returncode}: {made.stderr}')
+    try:
+        probe = wine.start('tamaro-probe.exe', '--device', named, '--preview', '2')
+        caption = window_captioned(display, named + ' \u2014 step 1 \u2014 ')[1]
+        if caption != f'{named} \u2014 step 1 \u2014 {WIDTH}x{HEIGHT} RGB32 at 25 fps':
+            fail(f'the window is captioned "{caption}"')
+        finished(probe, 60)
+    finally:
+        wine.run('tamaro-probe.exe', '--untrace-device', DEVICE)
+    print(f'the window of "{named}" carries its name')
 
 
 def press(display, window, key):
