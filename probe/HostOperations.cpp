@@ -81,14 +81,14 @@ public:
                 }
             }
         }
-        for (const DriverMethod method : {DriverMethod::ApplyFormat, DriverMethod::SetFullSizeRatio,
-                                          DriverMethod::SetParam1, DriverMethod::SetParam2, DriverMethod::SetParam3}) {
+        for (const DriverMethod method : {DriverMethod::ApplyFormat, DriverMethod::SetFullSizeRatio}) {
             if (Next(method)) {
-                const DriverCall& call = Take();
-                if (method == DriverMethod::SetParam1 || method == DriverMethod::SetParam2 ||
-                    method == DriverMethod::SetParam3) {
-                    record.deviceString += (record.deviceString.empty() ? "" : " ") + std::to_string(IntArg(call, 0));
-                }
+                Take();
+            }
+        }
+        for (const DriverMethod method : {DriverMethod::SetParam1, DriverMethod::SetParam2, DriverMethod::SetParam3}) {
+            if (Next(method)) {
+                record.deviceString += (record.deviceString.empty() ? "" : " ") + std::to_string(IntArg(Take(), 0));
             }
         }
     }
