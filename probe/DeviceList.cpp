@@ -10,6 +10,7 @@
 #include "SimClasses.h"
 #include "SimSettings.h"
 #include "TextEncoding.h"
+#include "WineSession.h"
 
 void ListedDevice::AskInterfaces()
 {
@@ -97,13 +98,14 @@ std::size_t Distance(const std::string& a, const std::string& b)
     return row[b.size()];
 }
 
-// Why a name finds nothing: the names there are, and the closest of them.
-std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& devices)
+// What a name that finds nothing is told of the devices there are: their
+// names, and the closest of them.
+std::string DevicesThere(const std::string& name, const std::vector<ListedDevice>& devices)
 {
-    std::string message = "no capture device is named " + TextEncoding::Quoted(name, TextEncoding::kShownBytes);
     if (devices.empty()) {
-        return message + NoDevicesThere();
+        return NoDevicesThere();
     }
+    std::string message;
     std::string names;
     const ListedDevice* closest = nullptr;
     std::size_t nearest = 0;
@@ -120,6 +122,15 @@ std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& 
         message += "; the closest is " + TextEncoding::Quoted(closest->name);
     }
     return message;
+}
+
+// Why a name finds nothing: the devices there are, and, where the command
+// line lost a name in another script on its way, why.
+std::string NoneNamed(const std::string& name, const std::vector<ListedDevice>& devices)
+{
+    const std::string why = WineSession::WhyNamesAreLost();
+    return "no capture device is named " + TextEncoding::Quoted(name, TextEncoding::kShownBytes) +
+           DevicesThere(name, devices) + (why.empty() ? "" : "; " + why);
 }
 
 } // namespace

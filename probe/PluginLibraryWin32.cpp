@@ -2,6 +2,7 @@
 
 #include "ProbeError.h"
 #include "TextEncoding.h"
+#include "WineSession.h"
 
 #include <windows.h>
 
@@ -34,7 +35,9 @@ PluginLibrary::PluginLibrary(const std::string& path)
     if (!module) {
         // The reason names the file as the message does.
         const std::string shown = TextEncoding::Quoted(path, TextEncoding::kShownBytes);
-        throw ProbeError("cannot load the plug-in " + shown + ": " + LastError(TextEncoding::Wide(shown)));
+        const std::string reason = LastError(TextEncoding::Wide(shown));
+        const std::string why = WineSession::WhyNamesAreLost();
+        throw ProbeError("cannot load the plug-in " + shown + ": " + reason + (why.empty() ? "" : "; " + why));
     }
     handle_ = module;
     entry_ = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(module, kEntry)));

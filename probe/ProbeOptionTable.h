@@ -78,10 +78,6 @@ namespace probe_system {
 // capture pin is asked, and the system device enumerator.
 extern const bool kHasDirectShow;
 
-// Whether a window can be shown here: a desktop to put one on, which a
-// machine without a display (Wine without an X server) has not.
-bool HasDisplay();
-
 // --registry NAME=VALUE: natively a value for the host's stand-in registry;
 // on Windows refused, since the plug-in reads the real registry.
 void ReadRegistryValue(const std::string& text, OptionTarget into);

@@ -5,6 +5,7 @@
 #include "ProbeOptionTable.h"
 #include "ResultNames.h"
 #include "TextEncoding.h"
+#include "WineSession.h"
 
 #include <CLI/CLI.hpp>
 
@@ -460,9 +461,10 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
     if (options.preview > 0 && davuvuri && !pictures) {
         Refuse("--preview: every step asks the Davuvuri card for MPEG-4, which has no preview to show");
     }
-    if (options.preview > 0 && !probe_system::HasDisplay()) {
-        Refuse("--preview shows a window, and this machine has no display to show it on (under Wine, an X "
-               "server: set DISPLAY, or run it under xvfb-run)");
+    if (options.preview > 0) {
+        if (const std::optional<std::string> why = WineSession::WhyNoDisplay()) {
+            Refuse("--preview shows a window, and " + *why);
+        }
     }
     return options;
 }

@@ -8,10 +8,6 @@ namespace probe_system {
 
 const bool kHasDirectShow = false;
 
-// Nothing here shows a window: the options that would are refused as the
-// capture pin's are.
-bool HasDisplay() { return false; }
-
 void ReadRegistryValue(const std::string& text, OptionTarget into)
 {
     const std::size_t equals = text.find('=');

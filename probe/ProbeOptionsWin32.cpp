@@ -9,16 +9,6 @@ namespace probe_system {
 
 const bool kHasDirectShow = true;
 
-bool HasDisplay()
-{
-    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    if (!window) {
-        return false;
-    }
-    DestroyWindow(window);
-    return true;
-}
-
 void ReadRegistryValue(const std::string& text, OptionTarget)
 {
     throw InputError("on Windows the plug-in reads the real registry; set the value with reg add \"HKLM\\" +

@@ -4,6 +4,7 @@
 #include "ProbeError.h"
 #include "ResultNames.h"
 #include "TextEncoding.h"
+#include "WineSession.h"
 
 #include <wincodec.h>
 
@@ -24,12 +25,15 @@ std::string SystemText(HRESULT result)
     return TextEncoding::OneLine(TextEncoding::Utf8(found));
 }
 
-void Check(HRESULT result, const std::string& path, const char* what)
+// A failure names the file, what failed, the system's code and text, and
+// what else may be why.
+void Check(HRESULT result, const std::string& path, const char* what, const std::string& why = {})
 {
     if (FAILED(result)) {
         const std::string text = SystemText(result);
         throw ProbeError("cannot save " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) + ": " + what + " (" +
-                         ResultNames::Named(result) + (text.empty() ? "" : ", " + text) + ")");
+                         ResultNames::Named(result) + (text.empty() ? "" : ", " + text) + ")" +
+                         (why.empty() ? "" : "; " + why));
     }
 }
 
@@ -73,7 +77,7 @@ void SavePicture(const std::string& path, PictureFile kind, int width, int heigh
     ComPtr<IWICStream> stream;
     Check(factory->CreateStream(stream.Receive()), path, "no stream");
     Check(stream->InitializeFromFilename(TextEncoding::Wide(path).c_str(), GENERIC_WRITE), path,
-          "the file cannot be made");
+          "the file cannot be made", WineSession::WhyNamesAreLost());
     ComPtr<IWICBitmapEncoder> encoder;
     Check(factory->CreateEncoder(ContainerOf(kind), nullptr, encoder.Receive()), path,
           "the platform has no encoder for the kind of picture its name says");

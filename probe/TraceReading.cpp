@@ -6,6 +6,7 @@
 #include "KCTamaFrameSizes.h"
 #include "ProbeError.h"
 #include "TextEncoding.h"
+#include "WineSession.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -101,7 +102,9 @@ bool ReadTrace(const ProbeOptions& options, ProbeReport& report)
     const std::string& path = options.readTrace;
     std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
     if (!file) {
-        throw ProbeError("cannot read the trace log " + TextEncoding::Quoted(path, TextEncoding::kShownBytes));
+        const std::string why = WineSession::WhyNamesAreLost();
+        throw ProbeError("cannot read the trace log " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) +
+                         (why.empty() ? "" : ": " + why));
     }
     report.Describe("log", path);
     return ReadTrace(file, report);

@@ -23,8 +23,15 @@ tama_install_native() {
     tama_install cmake ninja-build g++ libboost-dev libcli11-dev nlohmann-json3-dev googletest libbenchmark-dev python3
 }
 
+# The main job's: the Windows build and Wine to run it, and jq, which the
+# README's examples read the probe's JSON with.
 tama_install_windows() {
     tama_install_native
-    # An X server of the tests' own, and what looks at its windows.
-    tama_install g++-mingw-w64-i686 wine wine32:i386 jq xvfb x11-utils imagemagick xdotool
+    tama_install g++-mingw-w64-i686 wine wine32:i386 jq
+}
+
+# What only the tests use: an X server of their own and what looks at its
+# windows.
+tama_install_tests() {
+    tama_install xvfb x11-utils imagemagick xdotool
 }

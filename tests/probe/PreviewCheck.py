@@ -3,7 +3,10 @@
 sees it, on a virtual X server of its own (Xvfb) and in a Wine prefix of its
 own, whose desktop is made on that server:
 
-- without a display, --preview is refused before anything runs;
+- without a display, --preview is refused before anything runs, and in a
+  Wine session started without one, a program given one is told so;
+- a program given a display right after one without it gets a session of
+  its own that has it, as the Wine runner makes sure;
 - the window is captioned with the device, the step and the format;
 - a screenshot of its client area holds the simulated card's live frame,
   bars and frame number as the frame model has them, right way up, and one
@@ -129,11 +132,13 @@ def main():
     refused = headless.run('tamaro-probe.exe', '--preview', '1')
     if refused.returncode != 2 or 'no display to show it on' not in refused.stderr:
         fail(f'without a display --preview gave status {refused.returncode}: {refused.stderr}')
-    headless.end_server()
 
     server, display = start_x_server()
     wine = Wine(folder, wine_run, prefix, display)
     try:
+        check_a_session_without_a_display(headless, display)
+        # The session the refusal and the check left is still ending: the
+        # next program, given a display, starts a new one.
         wine.run('reg', 'add', r'HKCU\Software\Wine\X11 Driver', '/v', 'Managed', '/d', 'N', '/f')
         if wine.run('regsvr32', '/s', 'TamaroSimCard.dll').returncode != 0:
             fail('regsvr32 TamaroSimCard.dll failed')
@@ -147,6 +152,27 @@ def main():
         wine.end_server()
         server.terminate()
         server.wait()
+
+
+def check_a_session_without_a_display(headless, display):
+    """Plain Wine, which does not wait for a session to end, puts a program
+    given a display into a session started without one: the refusal names
+    that session."""
+    holder = subprocess.Popen(headless.command('cmd'), cwd=headless.folder, env=headless.env, stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1)
+        plain = dict(headless.env, DISPLAY=display, WINEPREFIX=headless.prefix, WINEARCH='win32', WINEDEBUG='-all')
+        joined = subprocess.run(['wine', 'tamaro-probe.exe', '--preview', '1'], cwd=headless.folder, env=plain,
+                                capture_output=True, text=True, timeout=240)
+    finally:
+        holder.communicate(b'exit\n', timeout=60)
+    why = (f'--preview shows a window, and Wine shows no window on the display DISPLAY="{display}" names: either no '
+           'X server answers there, or this program joined a Wine session that was started without a display, '
+           'which keeps none for its programs (wineserver -w waits for the session to end)')
+    if joined.returncode != 2 or why not in joined.stderr:
+        fail(f'in a session without a display --preview gave status {joined.returncode}: {joined.stderr}')
+    print('in a session started without a display, --preview names that session')
 
 
 def check_the_window(wine, display, screenshot):
