@@ -352,7 +352,7 @@ void FrameCases()
         {SimSubtype::Mp4s, "SimFrameFill_Mpeg4SyncPoint_704x576"},
     };
     for (const auto& [subtype, name] : cases) {
-        const SimFormat format{704, 576, subtype, 25.0, 0, 10, 85};
+        const SimFormat format{704, 576, subtype, 25.0, 1, 10, 85};
         benchmark::RegisterBenchmark(name, [format](benchmark::State& state) {
             std::vector<unsigned char> frame(format.MaxSampleSize());
             std::uint64_t n = 0;

@@ -1,6 +1,7 @@
 // The simulated card's filter as DirectShow programs ask a capture device:
 // its frame rates (IAMVideoControl), its standards as an analog decoder's TV
-// formats (IAMAnalogVideoDecoder), and the program's chosen format saved and
+// formats (IAMAnalogVideoDecoder), what its capture pin delivered and
+// dropped (IAMDroppedFrames), and the program's chosen format saved and
 // loaded (IPersistStream).
 #include "SimulatedCard.h"
 
@@ -32,17 +33,19 @@ std::vector<LONGLONG> RateList(const SimFormat& format)
     return intervals;
 }
 
-// What IPersistStream saves: a mark, its version, and the format.
+// What IPersistStream saves: a mark, its version, and the format; from
+// version 2 on, then the class of the device it was saved from, which a
+// stream of version 1 does not say.
 struct Saved {
     char mark[4];
     DWORD version;
     LONG width;
     LONG height;
     GUID subtype;
-    LONGLONG interval;
+    LONGLONG interval; // 0 for the card's own rate
 };
 constexpr char kMark[4] = {'T', 'S', 'C', 'F'};
-constexpr DWORD kVersion = 1;
+constexpr DWORD kVersion = 2;
 
 } // namespace
 
@@ -234,10 +237,16 @@ HRESULT SimulatedCard::PersistPart::Load(IStream* stream)
     Saved saved{};
     ULONG read = 0;
     if (FAILED(stream->Read(&saved, sizeof saved, &read)) || read != sizeof saved ||
-        std::memcmp(saved.mark, kMark, sizeof kMark) != 0 || saved.version != kVersion) {
+        std::memcmp(saved.mark, kMark, sizeof kMark) != 0 || (saved.version != 1 && saved.version != kVersion)) {
         return E_FAIL;
     }
     const Held held(card.lock_);
+    // Another device's state is not this one's.
+    CLSID device = GUID_NULL;
+    if (saved.version == kVersion &&
+        (FAILED(stream->Read(&device, sizeof device, &read)) || read != sizeof device || device != card.classId_)) {
+        return E_FAIL;
+    }
     for (const SimFormat& choice : card.Choices()) {
         if (choice.width != saved.width || choice.height != saved.height ||
             InfoOf(choice.subtype).guid != saved.subtype) {
@@ -269,14 +278,17 @@ HRESULT SimulatedCard::PersistPart::Save(IStream* stream, BOOL clearDirty)
     saved.width = format.width;
     saved.height = format.height;
     saved.subtype = InfoOf(format.subtype).guid;
-    saved.interval = format.interval;
-    ULONG written = 0;
-    const HRESULT result = stream->Write(&saved, sizeof saved, &written);
-    if (FAILED(result)) {
-        return result;
-    }
-    if (written != sizeof saved) {
-        return STG_E_MEDIUMFULL;
+    saved.interval = format.step > 1 ? format.Interval() : 0;
+    for (const auto& [data, size] : {std::pair<const void*, ULONG>(&saved, sizeof saved),
+                                     std::pair<const void*, ULONG>(&card.classId_, sizeof card.classId_)}) {
+        ULONG written = 0;
+        const HRESULT result = stream->Write(data, size, &written);
+        if (FAILED(result)) {
+            return result;
+        }
+        if (written != size) {
+            return STG_E_MEDIUMFULL;
+        }
     }
     if (clearDirty) {
         card.dirty_ = false;
@@ -289,6 +301,49 @@ HRESULT SimulatedCard::PersistPart::GetSizeMax(ULARGE_INTEGER* size)
     if (!size) {
         return E_POINTER;
     }
-    size->QuadPart = sizeof(Saved);
+    size->QuadPart = sizeof(Saved) + sizeof(CLSID);
+    return S_OK;
+}
+
+HRESULT SimulatedCard::DroppedFramesPart::GetNumDropped(long* dropped)
+{
+    if (!dropped) {
+        return E_POINTER;
+    }
+    *dropped = card.capture_.Counts().dropped;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::DroppedFramesPart::GetNumNotDropped(long* delivered)
+{
+    if (!delivered) {
+        return E_POINTER;
+    }
+    *delivered = card.capture_.Counts().delivered;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::DroppedFramesPart::GetDroppedInfo(long size, long* frames, long* copied)
+{
+    if (size <= 0) {
+        return E_INVALIDARG;
+    }
+    if (!frames || !copied) {
+        return E_POINTER;
+    }
+    const SimFrameCounts counts = card.capture_.Counts();
+    const std::size_t given = std::min(static_cast<std::size_t>(size), counts.droppedFrames.size());
+    std::copy_n(counts.droppedFrames.begin(), given, frames);
+    *copied = static_cast<long>(given);
+    return S_OK;
+}
+
+HRESULT SimulatedCard::DroppedFramesPart::GetAverageFrameSize(long* size)
+{
+    if (!size) {
+        return E_POINTER;
+    }
+    const SimFrameCounts counts = card.capture_.Counts();
+    *size = counts.delivered > 0 ? static_cast<long>(counts.bytes / static_cast<std::uint64_t>(counts.delivered)) : 0;
     return S_OK;
 }

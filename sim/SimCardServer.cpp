@@ -43,6 +43,7 @@ void ObjectGone() { --objects; }
 // simulated card's own answer, and the probe says so.
 void Configure(SimulatedCard& card, const Device& device)
 {
+    card.SetClassId(device.clsid);
     if (!device.encoder) {
         card.Withhold(DriverInterface::Encoder);
     }

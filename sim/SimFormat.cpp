@@ -149,7 +149,7 @@ double SimFormatSettings::StandardRate(int index) { return index == 0 ? 25.0 : 2
 SimFormat SimFormatSettings::Format(double rate) const
 {
     const Size size = ModeSize(standardIndex, mode, width, height);
-    return {size.width, size.height, subtype, rate, 0, gopSize, std::min<DWORD>(quality, 100)};
+    return {size.width, size.height, subtype, rate, 1, gopSize, std::min<DWORD>(quality, 100)};
 }
 
 std::vector<SimFormat> SimFormatSettings::Choices(double rate) const
@@ -188,7 +188,10 @@ bool SimFormat::Streams() const { return std::isfinite(rate) && rate > 0 && kUni
 
 std::int64_t SimFormat::GridInterval() const { return Streams() ? std::llround(kUnitsPerSecond / rate) : 0; }
 
-std::int64_t SimFormat::Interval() const { return interval > 0 ? interval : GridInterval(); }
+std::int64_t SimFormat::Interval() const
+{
+    return Streams() ? std::llround(static_cast<double>(step) * kUnitsPerSecond / rate) : 0;
+}
 
 std::int64_t SimFormat::FastestInterval() const
 {
@@ -206,8 +209,9 @@ std::optional<SimFormat> SimFormat::At(std::int64_t asked) const
         return std::nullopt;
     }
     SimFormat at = *this;
-    // Up to the grid's own, as a rounded 29.97 gives it, every frame.
-    at.interval = asked <= GridInterval() + 1 ? 0 : asked;
+    const double frames = static_cast<double>(asked) * rate / kUnitsPerSecond;
+    const double most = std::max(1.0, std::floor(static_cast<double>(SlowestInterval()) * rate / kUnitsPerSecond));
+    at.step = static_cast<std::uint64_t>(std::clamp(std::round(frames), 1.0, most));
     return at;
 }
 
@@ -239,38 +243,19 @@ std::uint64_t GridFrameFrom(double rate, std::int64_t time)
 
 } // namespace
 
-std::uint64_t SimFormat::Number(std::uint64_t frame) const
-{
-    if (interval <= 0) {
-        return frame;
-    }
-    // The frame of the grid that the tick of the slower rate falls into.
-    return GridFrameFrom(rate, static_cast<std::int64_t>(frame + 1) * interval);
-}
+std::uint64_t SimFormat::Number(std::uint64_t frame) const { return frame * step; }
 
 bool SimFormat::Stamped(std::uint64_t frame) const
 {
-    // Frame k stops where frame k + 1 starts, at most a grid frame after
-    // its tick.
-    const double grid = kUnitsPerSecond / rate;
-    const double stop = interval > 0 ? static_cast<double>(frame + 2) * static_cast<double>(interval) + grid
-                                     : static_cast<double>(frame + 2) * grid;
+    // Frame k stops where frame k + 1 starts, grid frame (k + 1) x step.
+    const double stop = (static_cast<double>(frame + 1) * static_cast<double>(step) + 1) * kUnitsPerSecond / rate;
     return stop < kLastStamp;
 }
 
 std::uint64_t SimFormat::FirstFrom(std::int64_t streamTime) const
 {
-    if (interval <= 0) {
-        return GridFrameFrom(rate, streamTime);
-    }
-    // Frame k starts within a grid frame after its tick, (k + 1) x interval,
-    // and the interval is at least a grid frame.
-    const auto ticks = static_cast<std::uint64_t>(std::max<std::int64_t>(0, streamTime / interval));
-    std::uint64_t frame = ticks > 2 ? ticks - 2 : 0;
-    while (Start(frame) < streamTime) {
-        ++frame;
-    }
-    return frame;
+    // The first of the grid's frames from then that is a step's.
+    return (GridFrameFrom(rate, streamTime) + step - 1) / step;
 }
 
 std::int64_t SimFormat::Start(std::uint64_t frame) const { return GridStart(rate, Number(frame)); }

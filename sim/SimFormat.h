@@ -24,11 +24,13 @@
 // second).
 //
 // A program may ask for a slower rate, down to one frame a second: the card
-// then leaves frames of its grid out, delivering frame n of its grid when a
-// tick of the slower rate falls into the time it took to capture it, so that
-// it delivers the rate asked for on average, each frame on the grid. An
-// interval up to 0.5 % shorter than the grid's (333333 or 333666 where the
-// card runs at 29.97) is the card's own rate; a shorter one is refused.
+// then delivers every step-th frame of its grid, the step the whole number
+// of the grid's frames nearest the interval asked, and at most as many as a
+// second holds; so at 29.97 an interval of 1000000 (10 fps) gives every
+// third frame, which come every 1001001, and that is the interval the card
+// says it delivers at (AvgTimePerFrame). An interval up to 0.5 % shorter
+// than the grid's (333333 or 333666 where the card runs at 29.97) is the
+// card's own rate; a shorter one is refused.
 //
 // Output: uncompressed frames, as SetSubtype chose and a program may choose
 // instead: RGB32 and RGB24 bottom-up, with rows of whole 32-bit words as a
@@ -90,9 +92,9 @@ struct SimFormat {
     int height = 480;
     SimSubtype subtype = SimSubtype::Rgb32;
     double rate = 29.97; // the card's: its frame grid
-    // The interval a program chose, in 100 ns, that the card leaves frames
-    // out for; 0 for every frame of the grid.
-    std::int64_t interval = 0;
+    // Every step-th frame of the grid is delivered, for a slower rate a
+    // program chose; 1 for every frame.
+    std::uint64_t step = 1;
     DWORD gopSize = 12;
     DWORD quality = 50;
 
@@ -103,14 +105,15 @@ struct SimFormat {
     // The grid's interval, rounded, as AvgTimePerFrame gives a rate; 0 where
     // no frames come.
     std::int64_t GridInterval() const;
-    // The interval the card delivers at: what AvgTimePerFrame says.
+    // The interval the card delivers at, step frames of the grid, rounded:
+    // what AvgTimePerFrame says.
     std::int64_t Interval() const;
     // The range a program may ask for: from 0.5 % faster than the grid to
     // one frame a second, or the grid's where that is slower.
     std::int64_t FastestInterval() const;
     std::int64_t SlowestInterval() const;
-    // The format at the interval a program asks for; nothing where the
-    // interval is outside the range. One up to the grid's own is the grid.
+    // The format at the interval a program asks for, at the step nearest
+    // it; nothing where the interval is outside the range.
     std::optional<SimFormat> At(std::int64_t asked) const;
 
     // Frames are counted as delivered, k from 0 at the stream's start; frame
@@ -136,7 +139,7 @@ struct SimFormat {
     bool operator==(const SimFormat& other) const
     {
         return width == other.width && height == other.height && subtype == other.subtype && rate == other.rate &&
-               interval == other.interval && gopSize == other.gopSize && quality == other.quality;
+               step == other.step && gopSize == other.gopSize && quality == other.quality;
     }
     bool operator!=(const SimFormat& other) const { return !(*this == other); }
 };

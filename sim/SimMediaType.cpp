@@ -78,13 +78,10 @@ std::optional<SimFormat> Named(const AM_MEDIA_TYPE& type, const SimFormat& forma
         type.cbFormat < sizeof(VIDEOINFOHEADER) || !type.pbFormat) {
         return std::nullopt;
     }
+    // The subtype decides the layout: the bit count, compression and image
+    // size it fixes may be anything, as the sample size and its flags.
     const VIDEOINFOHEADER& video = *VideoInfo(type);
-    const BITMAPINFOHEADER& bitmap = video.bmiHeader;
-    // An uncompressed RGB bitmap may leave its image size 0.
-    const bool sized =
-        bitmap.biSizeImage == format.MaxSampleSize() || (bitmap.biSizeImage == 0 && info.compression == BI_RGB);
-    if (bitmap.biWidth != format.width || bitmap.biHeight != format.height || bitmap.biBitCount != info.bitCount ||
-        bitmap.biCompression != info.compression || !sized) {
+    if (video.bmiHeader.biWidth != format.width || video.bmiHeader.biHeight != format.height) {
         return std::nullopt;
     }
     return video.AvgTimePerFrame == 0 ? std::optional<SimFormat>(format) : format.At(video.AvgTimePerFrame);

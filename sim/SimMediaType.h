@@ -16,10 +16,13 @@ AM_MEDIA_TYPE MediaTypeOf(const SimFormat& format);
 // IAMStreamConfig hand types out; null where memory ran out.
 AM_MEDIA_TYPE* NewMediaTypeOf(const SimFormat& format);
 
-// The format a whole type names, if it is the format's: major type, subtype,
-// FORMAT_VideoInfo and every field of its block the format decides (size,
-// bit count, compression, image size); at the type's frame interval, within
-// the range the format allows, or the format's own where it gives none.
+// The format a whole type names, if it is the format's, as Windows' capture
+// filters decide it: major type, subtype, FORMAT_VideoInfo, width and height
+// (RGB bottom-up, as a positive height says, and YUV top-down, positive too);
+// at the type's frame interval, within the range the format allows, or the
+// format's own where it gives none. What the subtype and size fix (bit
+// count, compression, image size, sample size and its flags) is not read:
+// the format's own type (MediaTypeOf) has them right.
 std::optional<SimFormat> Named(const AM_MEDIA_TYPE& type, const SimFormat& format);
 // The same among choices, the first that it names.
 std::optional<SimFormat> Named(const AM_MEDIA_TYPE& type, const std::vector<SimFormat>& choices);

@@ -12,11 +12,6 @@ namespace {
 
 constexpr long kBuffers = 4;
 
-bool SameLayout(const SimFormat& a, const SimFormat& b)
-{
-    return a.width == b.width && a.height == b.height && a.subtype == b.subtype;
-}
-
 } // namespace
 
 SimOutputPin::SimOutputPin(SimPinKind kind, IBaseFilter& filter, SimFormatSource& card, std::recursive_mutex& lock)
@@ -45,17 +40,16 @@ HRESULT SimOutputPin::QueryInterface(REFIID riid, void** object)
     if (!object) {
         return E_POINTER;
     }
-    const bool capture = kind_ == SimPinKind::Capture;
     if (riid == IID_IUnknown || riid == IID_IPin) {
         *object = static_cast<IPin*>(this);
     } else if (riid == IID_IKsPropertySet) {
         *object = static_cast<IKsPropertySet*>(this);
-    } else if (riid == IID_IAMDroppedFrames) {
-        *object = static_cast<IAMDroppedFrames*>(this);
-    } else if (capture && riid == IID_IAMStreamConfig) {
+    } else if (riid == IID_IAMStreamConfig) {
         *object = static_cast<IAMStreamConfig*>(this);
-    } else if (capture && riid == IID_IAMStreamControl) {
+    } else if (riid == IID_IAMStreamControl) {
         *object = static_cast<IAMStreamControl*>(this);
+    } else if (riid == IID_IAMBufferNegotiation) {
+        *object = static_cast<IAMBufferNegotiation*>(this);
     } else {
         *object = nullptr;
         return E_NOINTERFACE;
@@ -68,44 +62,29 @@ HRESULT SimOutputPin::QueryInterface(REFIID riid, void** object)
 ULONG SimOutputPin::AddRef() { return filter_.AddRef(); }
 ULONG SimOutputPin::Release() { return filter_.Release(); }
 
+std::optional<SimFormat> SimOutputPin::Chosen() const
+{
+    return kind_ == SimPinKind::Capture ? card_.Chosen() : chosen_;
+}
+
 std::vector<SimFormat> SimOutputPin::Offers() const
 {
+    if (const std::optional<SimFormat> own = Chosen()) {
+        return {*own};
+    }
     std::vector<SimFormat> choices = card_.Choices();
-    const std::optional<SimFormat> chosen = card_.Chosen();
-    if (!chosen) {
+    const std::optional<SimFormat> captured = card_.Chosen();
+    if (!captured) {
         return choices;
     }
-    if (kind_ == SimPinKind::Capture) {
-        return {*chosen};
-    }
     std::vector<SimFormat> offers;
-    for (const SimFormat& choice : choices) {
-        if (choice.width == chosen->width && choice.height == chosen->height) {
+    for (SimFormat choice : choices) {
+        if (choice.width == captured->width && choice.height == captured->height) {
+            choice.step = captured->step;
             offers.push_back(choice);
         }
     }
     return offers;
-}
-
-std::vector<SimFormat> SimOutputPin::Candidates() const
-{
-    const SimFormat current = card_.Format();
-    std::vector<SimFormat> candidates;
-    std::vector<SimFormat> rest;
-    for (SimFormat offer : Offers()) {
-        if (offer.width != current.width || offer.height != current.height) {
-            rest.push_back(offer);
-            continue;
-        }
-        offer.interval = current.interval;
-        if (SameLayout(offer, current)) {
-            candidates.insert(candidates.begin(), offer);
-        } else {
-            candidates.push_back(offer);
-        }
-    }
-    candidates.insert(candidates.end(), rest.begin(), rest.end());
-    return candidates;
 }
 
 HRESULT SimOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type)
@@ -121,7 +100,7 @@ HRESULT SimOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type)
         return VFW_E_NOT_STOPPED;
     }
     bool offered = false;
-    for (const SimFormat& candidate : Candidates()) {
+    for (const SimFormat& candidate : Offers()) {
         const std::optional<SimFormat> format = Offered(type, candidate);
         if (!format) {
             continue;
@@ -169,7 +148,8 @@ HRESULT SimOutputPin::ConnectWith(IPin* receiver, const SimFormat& format)
 }
 
 // The input's own allocator if it has one, else a memory allocator, with
-// buffers for the format's largest sample.
+// buffers for the format's largest sample: as a program suggested, else as
+// the input asks, with a few buffers at least.
 HRESULT SimOutputPin::DecideAllocator(IMemInputPin* input, const SimFormat& format, ComPtr<IMemAllocator>& allocator)
 {
     if (FAILED(input->GetAllocator(allocator.Receive())) || !allocator) {
@@ -184,8 +164,22 @@ HRESULT SimOutputPin::DecideAllocator(IMemInputPin* input, const SimFormat& form
     input->GetAllocatorRequirements(&wanted);
     const auto largest = static_cast<long>(format.MaxSampleSize());
     wanted.cBuffers = std::max(wanted.cBuffers, kBuffers);
-    wanted.cbBuffer = std::max(wanted.cbBuffer, largest);
     wanted.cbAlign = std::max(wanted.cbAlign, 1L);
+    wanted.cbPrefix = std::max(wanted.cbPrefix, 0L);
+    // A negative member of a suggestion, or a count, size or alignment of
+    // 0, leaves the choice to the pin.
+    if (suggested_) {
+        const auto take = [](long& member, long given, long least) {
+            if (given >= least) {
+                member = given;
+            }
+        };
+        take(wanted.cBuffers, suggested_->cBuffers, 1);
+        take(wanted.cbBuffer, suggested_->cbBuffer, 1);
+        take(wanted.cbAlign, suggested_->cbAlign, 1);
+        take(wanted.cbPrefix, suggested_->cbPrefix, 0);
+    }
+    wanted.cbBuffer = std::max(wanted.cbBuffer, largest);
     ALLOCATOR_PROPERTIES actual{};
     const HRESULT set = allocator->SetProperties(&wanted, &actual);
     if (FAILED(set)) {

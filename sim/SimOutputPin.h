@@ -3,12 +3,20 @@
 // Each offers every format the card can deliver under its standard and
 // output (SimFormatSettings::Choices) as its media types, connects to a
 // downstream input pin with the first the pin takes, agrees an allocator
-// with it, and while the filter runs delivers the frames on a streaming
-// thread of its own (SimStreamThread), counting the frames it dropped
-// (IAMDroppedFrames). The capture pin's samples carry the times the card
-// captured them at; it lets a program choose the card's format
-// (IAMStreamConfig) and when it delivers (IAMStreamControl). The preview
-// pin's samples carry no times, as DirectShow documents for preview pins.
+// with it (as a program suggested, IAMBufferNegotiation), and while the
+// filter runs delivers the frames on a streaming thread of its own
+// (SimStreamThread), counting what became of them, which the filter reports
+// for the capture pin (IAMDroppedFrames). Each lets a program choose its
+// format (IAMStreamConfig) and when it delivers (IAMStreamControl). The
+// capture pin's choice is the card's format; the preview pin's is its own,
+// and until a program makes one it follows the capture pin's choice in size
+// and rate. The capture pin's samples carry the times the card captured them
+// at; the preview pin's carry none, as DirectShow documents for preview pins.
+//
+// A type is taken as Windows' capture filters take one: by its major type,
+// subtype, format type, size and frame interval. The fields the subtype and
+// size fix (the bit count, compression and image size, the sample size and
+// its flags) may be stale or wrong; the pin gives its own clean type back.
 //
 // A pin is part of the card: its references are the filter's, and its state
 // is kept under the card's lock. A format change, the driver's at ApplyFormat
@@ -37,8 +45,8 @@ enum class SimPinKind { Capture, Preview };
 class SimOutputPin final : public IPin,
                            public IAMStreamConfig,
                            public IKsPropertySet,
-                           public IAMDroppedFrames,
-                           public IAMStreamControl {
+                           public IAMStreamControl,
+                           public IAMBufferNegotiation {
 public:
     // filter: the owner, whose references the pin's are; card: what it
     // delivers and may deliver; lock: the card's, which the pin's state is
@@ -59,10 +67,13 @@ public:
     // The format its connection carries, if it has one.
     std::optional<SimFormat> Carrying() const;
     const wchar_t* Name() const;
+    // What its stream delivered and dropped since the graph last left Stop.
+    SimFrameCounts Counts() const { return stream_.Counts(); }
 
     // Whether the card may take up the format: S_OK when nothing is
     // connected or the connection now carries it (the preview pin keeps its
-    // uncompressed subtype), else the failure ApplyFormat returns.
+    // uncompressed subtype), else the failure ApplyFormat returns. The
+    // driver's format ends a program's choice on the preview pin.
     HRESULT Change(const SimFormat& format);
 
     // IUnknown
@@ -87,7 +98,8 @@ public:
     HRESULT STDMETHODCALLTYPE EndFlush() override;
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
-    // IAMStreamConfig, the capture pin's.
+    // IAMStreamConfig: on the capture pin the card's format, on the preview
+    // pin its own.
     HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
     HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
     HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
@@ -100,28 +112,32 @@ public:
                                   DWORD* returned) override;
     HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-    // IAMDroppedFrames: since the graph last left Stop.
-    HRESULT STDMETHODCALLTYPE GetNumDropped(long* dropped) override;
-    HRESULT STDMETHODCALLTYPE GetNumNotDropped(long* delivered) override;
-    HRESULT STDMETHODCALLTYPE GetDroppedInfo(long size, long* frames, long* copied) override;
-    HRESULT STDMETHODCALLTYPE GetAverageFrameSize(long* size) override;
-
-    // IAMStreamControl, the capture pin's (SimStreamWindow.h).
+    // IAMStreamControl (SimStreamWindow.h).
     HRESULT STDMETHODCALLTYPE StartAt(const REFERENCE_TIME* start, DWORD cookie) override;
     HRESULT STDMETHODCALLTYPE StopAt(const REFERENCE_TIME* stop, BOOL sendExtra, DWORD cookie) override;
     HRESULT STDMETHODCALLTYPE GetInfo(AM_STREAM_INFO* info) override;
 
+    // IAMBufferNegotiation: a suggestion before connecting, which the
+    // allocator's negotiation honours; a negative member leaves its choice
+    // to the pin, and a buffer smaller than a sample is refused.
+    HRESULT STDMETHODCALLTYPE SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* properties) override;
+    HRESULT STDMETHODCALLTYPE GetAllocatorProperties(ALLOCATOR_PROPERTIES* properties) override;
+
 private:
     using Held = std::lock_guard<std::recursive_mutex>;
 
-    // The types the pin offers: every choice the card has; once a program
-    // chose one, that one alone on the capture pin and its size in every
-    // layout on the preview pin, as DirectShow has a pin after SetFormat.
+    // A program's choice of the pin's format, if it made one.
+    std::optional<SimFormat> Chosen() const;
+    // The types the pin offers, in the order it connects with them: every
+    // choice the card has, the driver's own first; once a program chose one
+    // for the pin, that one alone, as DirectShow has a pin after SetFormat;
+    // on a preview pin without a choice of its own after one on the capture
+    // pin, that one's size and rate in every layout.
     std::vector<SimFormat> Offers() const;
-    // What it offers in the order it connects with them: the current format
-    // first, then those of its size, at its rate, then the rest.
-    std::vector<SimFormat> Candidates() const;
     HRESULT ConnectWith(IPin* receiver, const SimFormat& format);
+    // The connection carries the format, connected again with it where the
+    // downstream pin takes it; VFW_E_TYPE_NOT_ACCEPTED where it does not.
+    HRESULT Reconnect(const SimFormat& format);
     HRESULT DecideAllocator(IMemInputPin* input, const SimFormat& format, ComPtr<IMemAllocator>& allocator);
     void Drop();
 
@@ -151,6 +167,11 @@ private:
     ComPtr<IMemInputPin> input_;
     ComPtr<IMemAllocator> allocator_;
     SimFormat connected_;
+    // The preview pin's own format, a program's choice until the driver's
+    // next ApplyFormat; the capture pin's choice is the card's.
+    std::optional<SimFormat> chosen_;
+    // A program's suggestion for the allocator of the next connection.
+    std::optional<ALLOCATOR_PROPERTIES> suggested_;
 
     SimStreamWindow window_;
     SimStreamThread stream_;

@@ -1,7 +1,8 @@
 // The capture-device interfaces of the simulated card's output pins, as
-// programs ask a capture pin: IAMStreamConfig for its formats and the one a
-// program chooses, IKsPropertySet for its category, IAMDroppedFrames for what
-// it delivered, and IAMStreamControl for the window it delivers in.
+// programs ask a capture card's pins: IAMStreamConfig for its formats and the
+// one a program chooses, IKsPropertySet for its category, IAMStreamControl
+// for the window it delivers in, and IAMBufferNegotiation for the buffers it
+// delivers in.
 #include "SimOutputPin.h"
 
 #include "MediaType.h"
@@ -10,8 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
-// One of the formats GetStreamCaps offers, at a rate in its range, which
-// the card then delivers until the driver's next ApplyFormat.
+// One of the formats GetStreamCaps offers, at a rate in its range: on the
+// capture pin the card then delivers it, on the preview pin the pin does,
+// until the driver's next ApplyFormat. A connection is made again with it.
 HRESULT SimOutputPin::SetFormat(AM_MEDIA_TYPE* type)
 {
     if (!type) {
@@ -23,17 +25,22 @@ HRESULT SimOutputPin::SetFormat(AM_MEDIA_TYPE* type)
         return VFW_E_INVALIDMEDIATYPE;
     }
     // A peer that refuses the new type keeps the old connection.
-    const HRESULT chosen = card_.Choose(*named);
+    const HRESULT chosen = kind_ == SimPinKind::Capture ? card_.Choose(*named) : Reconnect(*named);
+    if (SUCCEEDED(chosen) && kind_ == SimPinKind::Preview) {
+        chosen_ = named;
+    }
     return chosen == VFW_E_TYPE_NOT_ACCEPTED ? VFW_E_INVALIDMEDIATYPE : chosen;
 }
 
+// The connection's type; unconnected, what a program chose, or else the
+// first the pin offers.
 HRESULT SimOutputPin::GetFormat(AM_MEDIA_TYPE** type)
 {
     if (!type) {
         return E_POINTER;
     }
     const Held held(state_lock_);
-    *type = NewMediaTypeOf(peer_ ? connected_ : card_.Format());
+    *type = NewMediaTypeOf(peer_ ? connected_ : Offers().front());
     return *type ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -47,14 +54,18 @@ HRESULT SimOutputPin::GetNumberOfCapabilities(int* count, int* size)
     return S_OK;
 }
 
+// The index is checked first, as Windows' capture filters check it.
 HRESULT SimOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps)
 {
-    if (!type || !caps) {
-        return E_POINTER;
+    if (index < 0) {
+        return E_INVALIDARG;
     }
     const std::vector<SimFormat> choices = card_.Choices();
-    if (index < 0 || static_cast<std::size_t>(index) >= choices.size()) {
+    if (static_cast<std::size_t>(index) >= choices.size()) {
         return S_FALSE;
+    }
+    if (!type || !caps) {
+        return E_POINTER;
     }
     const SimFormat& format = choices[static_cast<std::size_t>(index)];
     *type = NewMediaTypeOf(format);
@@ -106,49 +117,6 @@ HRESULT SimOutputPin::QuerySupported(REFGUID set, DWORD id, DWORD* support)
     return S_OK;
 }
 
-HRESULT SimOutputPin::GetNumDropped(long* dropped)
-{
-    if (!dropped) {
-        return E_POINTER;
-    }
-    *dropped = stream_.Counts().dropped;
-    return S_OK;
-}
-
-HRESULT SimOutputPin::GetNumNotDropped(long* delivered)
-{
-    if (!delivered) {
-        return E_POINTER;
-    }
-    *delivered = stream_.Counts().delivered;
-    return S_OK;
-}
-
-HRESULT SimOutputPin::GetDroppedInfo(long size, long* frames, long* copied)
-{
-    if (size <= 0) {
-        return E_INVALIDARG;
-    }
-    if (!frames || !copied) {
-        return E_POINTER;
-    }
-    const SimFrameCounts counts = stream_.Counts();
-    const std::size_t given = std::min(static_cast<std::size_t>(size), counts.droppedFrames.size());
-    std::copy_n(counts.droppedFrames.begin(), given, frames);
-    *copied = static_cast<long>(given);
-    return S_OK;
-}
-
-HRESULT SimOutputPin::GetAverageFrameSize(long* size)
-{
-    if (!size) {
-        return E_POINTER;
-    }
-    const SimFrameCounts counts = stream_.Counts();
-    *size = counts.delivered > 0 ? static_cast<long>(counts.bytes / static_cast<std::uint64_t>(counts.delivered)) : 0;
-    return S_OK;
-}
-
 HRESULT SimOutputPin::StartAt(const REFERENCE_TIME* start, DWORD cookie)
 {
     window_.StartAt(start, cookie);
@@ -168,4 +136,34 @@ HRESULT SimOutputPin::GetInfo(AM_STREAM_INFO* info)
     }
     *info = window_.Info();
     return S_OK;
+}
+
+HRESULT SimOutputPin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* properties)
+{
+    if (!properties) {
+        return E_POINTER;
+    }
+    const Held held(state_lock_);
+    if (peer_) {
+        return VFW_E_ALREADY_CONNECTED;
+    }
+    const bool powerOfTwo = properties->cbAlign <= 0 || (properties->cbAlign & (properties->cbAlign - 1)) == 0;
+    const auto largest = static_cast<long>(Offers().front().MaxSampleSize());
+    if (!powerOfTwo || (properties->cbBuffer > 0 && properties->cbBuffer < largest)) {
+        return E_INVALIDARG;
+    }
+    suggested_ = *properties;
+    return S_OK;
+}
+
+HRESULT SimOutputPin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* properties)
+{
+    if (!properties) {
+        return E_POINTER;
+    }
+    const Held held(state_lock_);
+    if (!allocator_) {
+        return VFW_E_NOT_CONNECTED;
+    }
+    return allocator_->GetProperties(properties);
 }

@@ -12,15 +12,21 @@
 
 HRESULT SimOutputPin::Change(const SimFormat& format)
 {
-    if (!peer_) {
-        return S_OK;
-    }
     SimFormat carried = format;
     // A preview keeps the uncompressed layout its downstream pin took.
-    if (kind_ == SimPinKind::Preview && !format.Mpeg4() && !connected_.Mpeg4()) {
+    if (peer_ && kind_ == SimPinKind::Preview && !format.Mpeg4() && !connected_.Mpeg4()) {
         carried.subtype = connected_.subtype;
     }
-    if (carried == connected_) {
+    const HRESULT changed = Reconnect(carried);
+    if (SUCCEEDED(changed)) {
+        chosen_.reset();
+    }
+    return changed;
+}
+
+HRESULT SimOutputPin::Reconnect(const SimFormat& carried)
+{
+    if (!peer_ || carried == connected_) {
         return S_OK;
     }
     if (state_ != State_Stopped) {
@@ -108,7 +114,7 @@ void SimOutputPin::StartStream(const StreamStart& from)
     run.input = input_.Get();
     run.allocator = allocator_.Get();
     run.stamped = kind_ == SimPinKind::Capture;
-    run.window = kind_ == SimPinKind::Capture ? &window_ : nullptr;
+    run.window = &window_;
     run.events = from.events;
     stream_.Start(std::move(run));
 }

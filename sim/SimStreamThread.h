@@ -41,7 +41,7 @@ public:
         // A capture pin's samples carry their capture times; a preview
         // pin's none, as DirectShow has preview pins.
         bool stamped = true;
-        SimStreamWindow* window = nullptr; // the capture pin's stream control
+        SimStreamWindow* window = nullptr; // the pin's stream control
         IMediaEventSink* events = nullptr;
     };
 

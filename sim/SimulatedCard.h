@@ -93,6 +93,14 @@ public:
     // Its filter's pins, which deliver the frames; borrowed.
     SimOutputPin* CapturePin() { return &capture_; }
     SimOutputPin* PreviewPin() { return &preview_; }
+    // The class COM makes the card's filter from, which the filter names
+    // (IPersist::GetClassID) and its saved state says; GUID_NULL for a card
+    // no class makes.
+    void SetClassId(const CLSID& id)
+    {
+        const std::lock_guard<std::recursive_mutex> held(lock_);
+        classId_ = id;
+    }
 #endif
 
 private:
@@ -176,7 +184,17 @@ private:
         HRESULT STDMETHODCALLTYPE get_OutputEnable(long* enabled) override;
     };
 
-    // The program's chosen format, saved and loaded; nothing else.
+    // What the capture pin delivered and dropped, as capture programs ask a
+    // capture filter (and not its pins) for it.
+    struct DroppedFramesPart final : Part<IAMDroppedFrames> {
+        using Part::Part;
+        HRESULT STDMETHODCALLTYPE GetNumDropped(long* dropped) override;
+        HRESULT STDMETHODCALLTYPE GetNumNotDropped(long* delivered) override;
+        HRESULT STDMETHODCALLTYPE GetDroppedInfo(long size, long* frames, long* copied) override;
+        HRESULT STDMETHODCALLTYPE GetAverageFrameSize(long* size) override;
+    };
+    // The program's chosen format, saved with the device's class and loaded
+    // into a filter of that class alone; nothing else.
     struct PersistPart final : Part<IPersistStream> {
         using Part::Part;
         HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
@@ -244,10 +262,12 @@ private:
     MiscFlagsPart misc_{*this};
     VideoControlPart videoControl_{*this};
     DecoderPart decoder_{*this};
+    DroppedFramesPart droppedFrames_{*this};
     PersistPart persist_{*this};
     SimOutputPin capture_{SimPinKind::Capture, filter_, *this, lock_};
     SimOutputPin preview_{SimPinKind::Preview, filter_, *this, lock_};
     bool dirty_ = false; // a choice since the last Save or Load
+    CLSID classId_ = GUID_NULL;
 #endif
 
     SimFormatSettings settings_; // as the driver's calls set them

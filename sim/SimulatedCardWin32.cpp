@@ -46,6 +46,9 @@ IUnknown* SimulatedCard::GraphFace(REFIID riid)
     if (riid == IID_IPersistStream) {
         return &persist_;
     }
+    if (riid == IID_IAMDroppedFrames) {
+        return &droppedFrames_;
+    }
     return nullptr;
 }
 
@@ -64,7 +67,8 @@ HRESULT SimulatedCard::FilterPart::GetClassID(CLSID* id)
     if (!id) {
         return E_POINTER;
     }
-    *id = GUID_NULL;
+    const Held held(card.lock_);
+    *id = card.classId_;
     return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include "KCVsCaptureDevices.h"
 #include "MediaType.h"
 #include "RegisteredServer.h"
+#include "SimFormat.h"
 #include "SystemObjects.h"
 
 #include <gmock/gmock.h>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,17 @@ struct Capture {
             grabbing->SetCallback(nullptr, 0);
         }
         arrivals->Release();
+    }
+
+    // The preview stream rendered through the builder into the grabber, set
+    // to take the subtype alone, as a library that wants one sets it.
+    HRESULT RenderPreviewAs(ICaptureGraphBuilder2& builder, const GUID& subtype)
+    {
+        AM_MEDIA_TYPE wanted{};
+        wanted.majortype = MEDIATYPE_Video;
+        wanted.subtype = subtype;
+        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber)->SetMediaType(&wanted), S_OK);
+        return builder.RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, card.Get(), grabber.Get(), renderer.Get());
     }
 
     // What the grabber was connected with.
@@ -260,8 +273,9 @@ TEST_F(CaptureClientTest, TheCardIsASourceFilter)
     EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_SOURCE));
 }
 
-// What a widely used capture library does with any card: it chooses a size
-// through the capture pin's IAMStreamConfig, asking for 30 frames a second,
+// What a widely used capture library does with a card whose preview pin it
+// does not configure: it chooses a size through the capture pin's
+// IAMStreamConfig, asking for 30 frames a second,
 // sets its sample grabber to 24-bit RGB, and renders the preview stream
 // through the capture graph builder. The card's preview pin connects to the
 // grabber directly with RGB24 of that size; the capture pin streams at the
@@ -286,19 +300,9 @@ TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCa
         ASSERT_LE(caps.MinFrameInterval, 333333) << "30 fps is in the range a program checks first";
         reinterpret_cast<VIDEOINFOHEADER*>(chosen->pbFormat)->AvgTimePerFrame = 333333;
         EXPECT_EQ(config->SetFormat(chosen.get()), S_OK);
-        ComPtr<IAMStreamConfig> none;
-        EXPECT_TRUE(FAILED(builder->FindInterface(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, preview.card.Get(),
-                                                  IID_IAMStreamConfig, none.ReceiveVoid())))
-            << "a preview pin takes its size from the capture pin";
 
+        EXPECT_EQ(preview.RenderPreviewAs(*builder.Get(), MEDIASUBTYPE_RGB24), S_OK);
         const auto grabbing = ComPtr<ISampleGrabber>::Query(preview.grabber.Get(), IID_ISampleGrabber);
-        AM_MEDIA_TYPE wanted{};
-        wanted.majortype = MEDIATYPE_Video;
-        wanted.subtype = MEDIASUBTYPE_RGB24;
-        ASSERT_EQ(grabbing->SetMediaType(&wanted), S_OK);
-        EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, preview.card.Get(),
-                                        preview.grabber.Get(), preview.renderer.Get()),
-                  S_OK);
         AM_MEDIA_TYPE connected{};
         ASSERT_EQ(grabbing->GetConnectedMediaType(&connected), S_OK);
         EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB24);
@@ -354,6 +358,214 @@ TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCa
         }
     }
     EXPECT_EQ(Server("DllCanUnloadNow"), S_OK) << "the program gave every reference back";
+}
+
+// What a widely used vision library does with any card: it looks for
+// IAMStreamConfig on the preview pin first, else on the capture pin; takes
+// the type GetFormat gives and changes only its width, height, subtype and
+// frame interval, leaving its image size stale; sets its sample grabber to
+// RGB24, and renders the preview stream. The frames have the size asked, and
+// their numbers step as the rate asks on the card's 29.97 grid.
+struct LibraryCase {
+    LONG width;
+    LONG height;
+    REFERENCE_TIME interval; // asked
+    std::uint32_t step;      // of the frame numbers
+};
+
+class VisionLibraryTest : public CaptureClientTest,
+                          public testing::WithParamInterface<std::tuple<const GUID*, LibraryCase>> {};
+
+TEST_P(VisionLibraryTest, ThePreviewStreamHasTheSizeAndRateAsked)
+{
+    const auto& [category, c] = GetParam();
+    {
+        Capture capture(L"Simulated Tamaro Davuvuri", true, true);
+        ASSERT_TRUE(capture.card && capture.control);
+        const auto builder = Make<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+        ASSERT_EQ(builder->SetFiltergraph(capture.graph.Get()), S_OK);
+        ComPtr<IAMStreamConfig> config;
+        ASSERT_EQ(builder->FindInterface(category, &MEDIATYPE_Video, capture.card.Get(), IID_IAMStreamConfig,
+                                         config.ReceiveVoid()),
+                  S_OK);
+        AM_MEDIA_TYPE* got = nullptr;
+        ASSERT_EQ(config->GetFormat(&got), S_OK);
+        const OwnedMediaType type(got);
+        auto& video = *reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+        video.bmiHeader.biWidth = c.width;
+        video.bmiHeader.biHeight = c.height;
+        video.AvgTimePerFrame = c.interval;
+        type->subtype = MEDIASUBTYPE_RGB24;
+        EXPECT_EQ(config->SetFormat(type.get()), S_OK);
+
+        ASSERT_EQ(capture.RenderPreviewAs(*builder.Get(), MEDIASUBTYPE_RGB24), S_OK);
+        EXPECT_EQ(capture.ConnectedSize(), std::make_pair(c.width, c.height));
+        EXPECT_TRUE(SUCCEEDED(capture.control->Run()));
+        Wait(0.3 + 3.0 * c.step / 29.97);
+        EXPECT_EQ(capture.control->Stop(), S_OK);
+
+        const std::vector<GrabbedFrames::Frame> frames = capture.arrivals->Frames();
+        ASSERT_GE(frames.size(), 3u);
+        const SimFormat rgb24{c.width, c.height, SimSubtype::Rgb24};
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(frames[i].bytes.size(), rgb24.MaxSampleSize()) << i;
+            if (i > 0) {
+                EXPECT_EQ(StripNumber(rgb24, frames[i].bytes.data()),
+                          StripNumber(rgb24, frames[i - 1].bytes.data()) + c.step)
+                    << i;
+            }
+        }
+    }
+    EXPECT_EQ(Server("DllCanUnloadNow"), S_OK) << "the program gave every reference back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesAndRates, VisionLibraryTest,
+    testing::Combine(testing::Values(&PIN_CATEGORY_PREVIEW, &PIN_CATEGORY_CAPTURE),
+                     testing::Values(LibraryCase{352, 240, 1000000, 3}, LibraryCase{704, 480, 333333, 1},
+                                     LibraryCase{176, 112, 666667, 2}, LibraryCase{704, 240, 2000000, 6})));
+
+// The checks that crashed the platform's conformance test for capture
+// filters, on both registered devices: the capture graph builder finds
+// IAMStreamConfig on each pin of its category, and every output pin answers
+// IAMStreamConfig and IAMStreamControl; IAMDroppedFrames is the filter's,
+// not a pin's, and its counts grow while the capture pin streams.
+TEST_F(CaptureClientTest, EachPinIsConfigurableAndTheFilterCountsItsFrames)
+{
+    for (const wchar_t* name : {L"Simulated Tamaro", L"Simulated Tamaro Davuvuri"}) {
+        Capture capture(name, true);
+        ASSERT_TRUE(capture.card && capture.control);
+        const auto builder = Make<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+        ASSERT_EQ(builder->SetFiltergraph(capture.graph.Get()), S_OK);
+        for (const GUID* category : {&PIN_CATEGORY_PREVIEW, &PIN_CATEGORY_CAPTURE}) {
+            ComPtr<IAMStreamConfig> config;
+            EXPECT_EQ(builder->FindInterface(category, &MEDIATYPE_Video, capture.card.Get(), IID_IAMStreamConfig,
+                                             config.ReceiveVoid()),
+                      S_OK);
+            ComPtr<IAMStreamControl> control;
+            EXPECT_EQ(builder->FindInterface(category, &MEDIATYPE_Video, capture.card.Get(), IID_IAMStreamControl,
+                                             control.ReceiveVoid()),
+                      S_OK);
+            ComPtr<IPin> pin;
+            ASSERT_EQ(builder->FindPin(capture.card.Get(), PINDIR_OUTPUT, category, &MEDIATYPE_Video, FALSE, 0,
+                                       pin.Receive()),
+                      S_OK);
+            EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(pin.Get(), IID_IAMDroppedFrames));
+        }
+        const auto dropped = ComPtr<IAMDroppedFrames>::Query(capture.card.Get(), IID_IAMDroppedFrames);
+        ASSERT_TRUE(dropped) << "the filter's";
+        ComPtr<IAMDroppedFrames> found;
+        EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.card.Get(),
+                                         IID_IAMDroppedFrames, found.ReceiveVoid()),
+                  S_OK);
+        ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.card.Get(),
+                                        capture.grabber.Get(), capture.renderer.Get()),
+                  S_OK);
+        EXPECT_TRUE(SUCCEEDED(capture.control->Run()));
+        Wait(0.5);
+        long early = -1;
+        EXPECT_EQ(dropped->GetNumNotDropped(&early), S_OK);
+        Wait(0.5);
+        long later = -1;
+        EXPECT_EQ(dropped->GetNumNotDropped(&later), S_OK);
+        EXPECT_EQ(capture.control->Stop(), S_OK);
+        EXPECT_GT(early, 0);
+        EXPECT_GE(later, early + 10) << "half a second of frames more";
+        long lost = -1;
+        EXPECT_EQ(dropped->GetNumDropped(&lost), S_OK);
+        EXPECT_EQ(lost, 0);
+    }
+    EXPECT_EQ(Server("DllCanUnloadNow"), S_OK);
+}
+
+// A capture program saves the device's state as COM saves an object: its
+// class, then its IPersistStream, and re-creates the filter from that class
+// on a later run. The format chosen streams again; the other device's state
+// is refused, with nothing changed.
+TEST_F(CaptureClientTest, AFilterSavedThroughPersistStreamIsMadeAgainFromItsClass)
+{
+    {
+        ComPtr<IStream> saved;
+        ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, saved.Receive()), S_OK);
+        const auto pinConfig = [](IBaseFilter* filter) {
+            ComPtr<IPin> pin;
+            EXPECT_EQ(filter->FindPin(L"Capture", pin.Receive()), S_OK);
+            return ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
+        };
+        const auto current = [&](IBaseFilter* filter) {
+            AM_MEDIA_TYPE* type = nullptr;
+            EXPECT_EQ(pinConfig(filter)->GetFormat(&type), S_OK);
+            return OwnedMediaType(type);
+        };
+        {
+            const ComPtr<IBaseFilter> card = Bind(L"Simulated Tamaro Davuvuri");
+            ASSERT_TRUE(card);
+            AM_MEDIA_TYPE* type = nullptr;
+            VIDEO_STREAM_CONFIG_CAPS caps{};
+            ASSERT_EQ(pinConfig(card.Get())->GetStreamCaps(10, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+            const OwnedMediaType chosen(type);
+            ASSERT_EQ(chosen->subtype, MEDIASUBTYPE_YUY2);
+            reinterpret_cast<VIDEOINFOHEADER*>(chosen->pbFormat)->AvgTimePerFrame = 1000000;
+            ASSERT_EQ(pinConfig(card.Get())->SetFormat(chosen.get()), S_OK);
+            const auto persist = ComPtr<IPersistStream>::Query(card.Get(), IID_IPersistStream);
+            ASSERT_TRUE(persist);
+            ASSERT_EQ(OleSaveToStream(persist.Get(), saved.Get()), S_OK);
+        }
+        const LARGE_INTEGER begin{};
+        ASSERT_EQ(saved->Seek(begin, STREAM_SEEK_SET, nullptr), S_OK);
+        ComPtr<IBaseFilter> loaded;
+        ASSERT_EQ(OleLoadFromStream(saved.Get(), IID_IBaseFilter, loaded.ReceiveVoid()), S_OK);
+        CLSID id{};
+        EXPECT_EQ(loaded->GetClassID(&id), S_OK);
+        EXPECT_EQ(id, CLSID({0x6B1E2F40, 0x3C7D, 0x4E2A, {0x9F, 0x51, 0x2D, 0x8B, 0x7A, 0x10, 0xC3, 0x02}}));
+        const OwnedMediaType restored = current(loaded.Get());
+        EXPECT_EQ(restored->subtype, MEDIASUBTYPE_YUY2);
+        EXPECT_EQ(SizeOf(*restored), std::make_pair(LONG{352}, LONG{240}));
+        EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(restored->pbFormat)->AvgTimePerFrame, 1001001);
+        {
+            const auto graph = Make<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+            const auto grabber = Make<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+            ASSERT_EQ(graph->AddFilter(loaded.Get(), L"Card"), S_OK);
+            ASSERT_EQ(graph->AddFilter(grabber.Get(), L"Grabber"), S_OK);
+            auto* frames = new GrabbedFrames(true);
+            const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+            ASSERT_EQ(grabbing->SetCallback(frames, 0), S_OK);
+            ComPtr<IPin> output;
+            ComPtr<IPin> input;
+            ASSERT_EQ(loaded->FindPin(L"Capture", output.Receive()), S_OK);
+            ASSERT_EQ(grabber->FindPin(L"In", input.Receive()), S_OK);
+            ASSERT_EQ(graph->ConnectDirect(output.Get(), input.Get(), nullptr), S_OK);
+            const auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+            EXPECT_EQ(control->Run(), S_OK);
+            Wait(0.8);
+            EXPECT_EQ(control->Stop(), S_OK);
+            grabbing->SetCallback(nullptr, 0);
+            const std::vector<GrabbedFrames::Frame> got = frames->Frames();
+            frames->Release();
+            ASSERT_GE(got.size(), 3u);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].size, 352 * 240 * 2) << i;
+                if (i > 0) {
+                    EXPECT_EQ(got[i].number, got[i - 1].number + 3) << "every third frame: " << i;
+                }
+            }
+            EXPECT_EQ(graph->RemoveFilter(loaded.Get()), S_OK);
+        }
+
+        // Into the other device, past the class COM wrote first.
+        const ComPtr<IBaseFilter> tamaro = Bind(L"Simulated Tamaro");
+        ASSERT_TRUE(tamaro);
+        const OwnedMediaType before = current(tamaro.Get());
+        ASSERT_EQ(saved->Seek(begin, STREAM_SEEK_SET, nullptr), S_OK);
+        CLSID written{};
+        ASSERT_EQ(ReadClassStm(saved.Get(), &written), S_OK);
+        const auto other = ComPtr<IPersistStream>::Query(tamaro.Get(), IID_IPersistStream);
+        EXPECT_EQ(other->Load(saved.Get()), E_FAIL);
+        const OwnedMediaType after = current(tamaro.Get());
+        EXPECT_EQ(after->subtype, before->subtype);
+        EXPECT_EQ(SizeOf(*after), SizeOf(*before)) << "nothing changed";
+    }
+    EXPECT_EQ(Server("DllCanUnloadNow"), S_OK);
 }
 
 // The host's own lookup of a source's device among the system's video

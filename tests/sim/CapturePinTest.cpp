@@ -10,6 +10,7 @@
 #include "MediaSubtypes.h"
 #include "MediaType.h"
 #include "Recorder.h"
+#include "SimClasses.h"
 #include "SimMediaType.h"
 #include "SimOutputPin.h"
 #include "SimulatedCard.h"
@@ -41,6 +42,15 @@ std::pair<LONG, LONG> SizeOf(const AM_MEDIA_TYPE& type)
 }
 
 void Wait(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// Whether two types are the same, field by field and their format blocks.
+bool SameType(const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b)
+{
+    return a.majortype == b.majortype && a.subtype == b.subtype && a.bFixedSizeSamples == b.bFixedSizeSamples &&
+           a.bTemporalCompression == b.bTemporalCompression && a.lSampleSize == b.lSampleSize &&
+           a.formattype == b.formattype && a.cbFormat == b.cbFormat &&
+           std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0;
+}
 
 // The format of a type the card offers, in the model's terms.
 SimFormat FormatOf(const AM_MEDIA_TYPE& type, double rate)
@@ -197,7 +207,9 @@ TEST_F(CapturePinTest, StateChangesAreSOkAndAPausedCardCannotCueWhileConnected)
 // Exactly the types the pin offers: each field of the format block the card
 // decides is checked, and a rate outside the range is refused. What Connect
 // takes with parts left open is not an answer to QueryAccept.
-TEST_F(CapturePinTest, QueryAcceptAndSetFormatTakeExactlyTheOfferedTypes)
+// As Windows' capture filters decide a type: by its major type, subtype,
+// format type, size and rate; what the subtype and size fix may be stale.
+TEST_F(CapturePinTest, QueryAcceptAndSetFormatTakeTheOfferedTypesWhateverTheirStaleFields)
 {
     SimOutputPin& pin = *card.CapturePin();
     EXPECT_EQ(pin.QueryAccept(nullptr), E_POINTER);
@@ -218,14 +230,21 @@ TEST_F(CapturePinTest, QueryAcceptAndSetFormatTakeExactlyTheOfferedTypes)
         {"30 fps for 29.97", [](AM_MEDIA_TYPE& t) { VideoInfo(t).AvgTimePerFrame = 333333; }, S_OK},
         {"10 fps", [](AM_MEDIA_TYPE& t) { VideoInfo(t).AvgTimePerFrame = 1000000; }, S_OK},
         {"an RGB image size of 0", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biSizeImage = 0; }, S_OK},
+        {"a bit count of 123", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biBitCount = 123; }, S_OK},
+        {"a compression of 0xdeadbeef", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biCompression = 0xdeadbeef; },
+         S_OK},
+        {"an image size of 456", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biSizeImage = 456; }, S_OK},
+        {"a sample size of 7, variable and compressed",
+         [](AM_MEDIA_TYPE& t) {
+             t.lSampleSize = 7;
+             t.bFixedSizeSamples = FALSE;
+             t.bTemporalCompression = TRUE;
+         },
+         S_OK},
         {"60 fps", [](AM_MEDIA_TYPE& t) { VideoInfo(t).AvgTimePerFrame = 166833; }, S_FALSE},
         {"slower than a frame a second", [](AM_MEDIA_TYPE& t) { VideoInfo(t).AvgTimePerFrame = 10000001; }, S_FALSE},
         {"top-down", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biHeight = -480; }, S_FALSE},
         {"another size", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biWidth = 352; }, S_FALSE},
-        {"a bit count of 123", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biBitCount = 123; }, S_FALSE},
-        {"a compression of 0xdeadbeef", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biCompression = 0xdeadbeef; },
-         S_FALSE},
-        {"an image size of 456", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biSizeImage = 456; }, S_FALSE},
         {"another subtype", [](AM_MEDIA_TYPE& t) { t.subtype = MEDIASUBTYPE_MP4S; }, S_FALSE},
         {"a format block too short", [](AM_MEDIA_TYPE& t) { t.cbFormat = sizeof(VIDEOINFOHEADER) - 1; }, S_FALSE},
         {"another format type", [](AM_MEDIA_TYPE& t) { t.formattype = FORMAT_VideoInfo2; }, S_FALSE},
@@ -238,6 +257,14 @@ TEST_F(CapturePinTest, QueryAcceptAndSetFormatTakeExactlyTheOfferedTypes)
             if (set) {
                 EXPECT_EQ(config->SetFormat(type.get()), change.accepted == S_OK ? S_OK : VFW_E_INVALIDMEDIATYPE)
                     << change.what;
+                if (change.accepted == S_OK) {
+                    AM_MEDIA_TYPE* now = nullptr;
+                    ASSERT_EQ(config->GetFormat(&now), S_OK);
+                    const OwnedMediaType owned(now);
+                    SimFormat clean = FormatOf(*caps[0], 29.97);
+                    clean = clean.At(VideoInfo(*type).AvgTimePerFrame).value_or(clean);
+                    EXPECT_TRUE(SameType(*now, *OwnedMediaType(NewMediaTypeOf(clean)))) << change.what;
+                }
             } else {
                 EXPECT_EQ(pin.QueryAccept(type.get()), change.accepted) << change.what;
             }
@@ -360,8 +387,9 @@ TEST_F(CapturePinTest, RatesFromTheCardsOwnToOneFrameASecond)
         HRESULT result;
         REFERENCE_TIME delivered;
     };
-    for (const Asked& asked : {Asked{333333, S_OK, 333667}, Asked{333666, S_OK, 333667}, Asked{1000000, S_OK, 1000000},
-                               Asked{166833, VFW_E_INVALIDMEDIATYPE, 1000000}}) {
+    // 10 fps is every third frame at 29.97, which come every 1001001.
+    for (const Asked& asked : {Asked{333333, S_OK, 333667}, Asked{333666, S_OK, 333667}, Asked{1000000, S_OK, 1001001},
+                               Asked{166833, VFW_E_INVALIDMEDIATYPE, 1001001}}) {
         AM_MEDIA_TYPE type = MediaTypeOf(FormatOf(*caps[0], 29.97));
         VideoInfo(type).AvgTimePerFrame = asked.interval;
         EXPECT_EQ(config->SetFormat(&type), asked.result) << asked.interval;
@@ -503,10 +531,14 @@ TEST_F(CapturePinTest, WithoutAClockARunAfterAPauseGoesOnFromTheLastFrame)
 // Frames the downstream pin refuses are dropped, counted and numbered, and
 // the stream goes on: behind the grabber, a null renderer stopped on its own
 // refuses every sample, and the grabber answers with its refusal.
+// The filter answers IAMDroppedFrames for its capture pin, as Windows'
+// capture filters do, and neither pin does.
 TEST_F(CapturePinTest, DroppedFramesAreCountedWhenTheDownstreamPinRefuses)
 {
-    const auto dropped = ComPtr<IAMDroppedFrames>::Query(card.CapturePin(), IID_IAMDroppedFrames);
+    const auto dropped = ComPtr<IAMDroppedFrames>::Query(card.Filter(), IID_IAMDroppedFrames);
     ASSERT_TRUE(dropped);
+    EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(card.CapturePin(), IID_IAMDroppedFrames));
+    EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(card.PreviewPin(), IID_IAMDroppedFrames));
     const auto renderer = Make<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter);
     ASSERT_EQ(graph->AddFilter(renderer.Get(), L"Null Renderer"), S_OK);
     ComPtr<IPin> grabberOut;
@@ -562,8 +594,8 @@ TEST_F(CapturePinTest, StreamControlDeliversOnlyInsideItsWindow)
     ASSERT_EQ(card.Filter()->FindPin(L"Capture", pin.Receive()), S_OK);
     const auto streamControl = ComPtr<IAMStreamControl>::Query(pin.Get(), IID_IAMStreamControl);
     ASSERT_TRUE(streamControl);
-    EXPECT_FALSE(ComPtr<IAMStreamControl>::Query(card.PreviewPin(), IID_IAMStreamControl))
-        << "a preview pin's samples have no times to hold to a window";
+    const auto previewControl = ComPtr<IAMStreamControl>::Query(card.PreviewPin(), IID_IAMStreamControl);
+    ASSERT_TRUE(previewControl) << "the preview pin has a window of its own";
 
     REFERENCE_TIME start = 0;
     ASSERT_EQ(clock->GetTime(&start), S_OK);
@@ -597,6 +629,8 @@ TEST_F(CapturePinTest, StreamControlDeliversOnlyInsideItsWindow)
     EXPECT_THAT(numbers, testing::ElementsAre(7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17));
     EXPECT_EQ(streamControl->GetInfo(&info), S_OK);
     EXPECT_EQ(info.dwFlags & AM_STREAM_INFO_DISCARDING, static_cast<DWORD>(AM_STREAM_INFO_DISCARDING));
+    EXPECT_EQ(previewControl->GetInfo(&info), S_OK);
+    EXPECT_EQ(info.dwFlags, 0u) << "the capture pin's window is not the preview pin's";
 
     const auto events = ComPtr<IMediaEvent>::Query(graph.Get(), IID_IMediaEvent);
     ASSERT_TRUE(events);
@@ -708,12 +742,19 @@ TEST_F(CapturePinTest, TheTvFormatIsTheCardsStandard)
     EXPECT_EQ(decoder->get_TVFormat(nullptr), E_POINTER);
 }
 
-// The program's chosen format saved and loaded, and a stream that is not
-// one of the card's refused with nothing changed.
+// The program's chosen format saved with the device's class and loaded, and
+// a stream that is not one of the device's refused with nothing changed; a
+// stream saved before streams said whose they are still loads.
 TEST_F(CapturePinTest, PersistStreamKeepsTheChosenFormat)
 {
+    card.SetClassId(kSimDavuvuriClass);
     const auto persist = ComPtr<IPersistStream>::Query(card.Filter(), IID_IPersistStream);
     ASSERT_TRUE(persist);
+    CLSID id{};
+    EXPECT_EQ(persist->GetClassID(&id), S_OK);
+    EXPECT_EQ(id, kSimDavuvuriClass);
+    EXPECT_EQ(card.Filter()->GetClassID(&id), S_OK);
+    EXPECT_EQ(id, kSimDavuvuriClass);
     EXPECT_EQ(persist->IsDirty(), S_FALSE);
     const std::vector<OwnedMediaType> caps = Caps();
     AM_MEDIA_TYPE chosen = MediaTypeOf(FormatOf(*caps[10], 29.97)); // 352x240 YUY2
@@ -742,9 +783,10 @@ TEST_F(CapturePinTest, PersistStreamKeepsTheChosenFormat)
     const OwnedMediaType owned(loaded);
     EXPECT_EQ(loaded->subtype, MEDIASUBTYPE_YUY2);
     EXPECT_EQ(SizeOf(*loaded), std::make_pair(LONG{352}, LONG{240}));
-    EXPECT_EQ(VideoInfo(*loaded).AvgTimePerFrame, 1000000);
+    EXPECT_EQ(VideoInfo(*loaded).AvgTimePerFrame, 1001001);
 
-    // A damaged mark, a stream cut short, and one of another standard's size.
+    // A damaged mark, a stream cut short, another device's, and one of
+    // another standard's size.
     std::vector<std::vector<unsigned char>> bad;
     {
         std::vector<unsigned char> bytes(static_cast<std::size_t>(most.QuadPart));
@@ -755,12 +797,16 @@ TEST_F(CapturePinTest, PersistStreamKeepsTheChosenFormat)
         mark[0] ^= 0xFF;
         bad.push_back(mark);
         bad.emplace_back(bytes.begin(), bytes.end() - 1);
+        std::vector<unsigned char> other = bytes;
+        ASSERT_EQ(std::memcmp(other.data() + other.size() - sizeof(CLSID), &kSimDavuvuriClass, sizeof(CLSID)), 0);
+        std::memcpy(other.data() + other.size() - sizeof(CLSID), &kSimTamaroClass, sizeof(CLSID));
+        bad.push_back(other);
         std::vector<unsigned char> height = bytes;
         height[12] = 0x40; // 576 = 0x240
         height[13] = 0x02;
         bad.push_back(height);
     }
-    const std::vector<HRESULT> refusals{E_FAIL, E_FAIL, VFW_E_INVALIDMEDIATYPE};
+    const std::vector<HRESULT> refusals{E_FAIL, E_FAIL, E_FAIL, VFW_E_INVALIDMEDIATYPE};
     for (std::size_t i = 0; i < bad.size(); ++i) {
         ComPtr<IStream> damaged;
         ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, damaged.Receive()), S_OK);
@@ -770,11 +816,251 @@ TEST_F(CapturePinTest, PersistStreamKeepsTheChosenFormat)
         EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{352}, LONG{240})) << "nothing changed: " << i;
     }
     EXPECT_EQ(persist->Load(nullptr), E_POINTER);
+
+    // Version 1: the format alone, 352x288 RGB24 under standard 0.
+    ASSERT_EQ(card.Control()->SetStandard(0, 0), S_OK);
+    ASSERT_EQ(card.Control()->ApplyFormat(0, 0), S_OK);
+    struct {
+        char mark[4] = {'T', 'S', 'C', 'F'};
+        DWORD version = 1;
+        LONG width = 352;
+        LONG height = 288;
+        GUID subtype = MEDIASUBTYPE_RGB24;
+        LONGLONG interval = 0;
+    } first;
+    ComPtr<IStream> old;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, old.Receive()), S_OK);
+    ASSERT_EQ(old->Write(&first, sizeof first, nullptr), S_OK);
+    ASSERT_EQ(old->Seek(begin, STREAM_SEEK_SET, nullptr), S_OK);
+    EXPECT_EQ(persist->Load(old.Get()), S_OK) << "a stream saved by an earlier card";
+    EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{352}, LONG{288}));
 }
 
-// The preview pin: of its category, the same types as the capture pin, no
-// IAMStreamConfig; connected to a grabber of its own that takes RGB24, it
-// streams beside the capture pin, its samples without times.
+// A grabber of its own in the fixture's graph, taking the subtype (GUID_NULL
+// for any), its input pin connected to the card's preview pin.
+struct PreviewGrabber {
+    PreviewGrabber(IGraphBuilder& graph, IPin& preview, const GUID& subtype)
+    {
+        filter = Make<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+        EXPECT_EQ(graph.AddFilter(filter.Get(), L"Preview Grabber"), S_OK);
+        AM_MEDIA_TYPE wanted{};
+        wanted.majortype = MEDIATYPE_Video;
+        wanted.subtype = subtype;
+        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(filter.Get(), IID_ISampleGrabber)->SetMediaType(&wanted), S_OK);
+        EXPECT_EQ(filter->FindPin(L"In", in.Receive()), S_OK);
+        connected = graph.ConnectDirect(&preview, in.Get(), nullptr);
+    }
+    // The connection's type, as the grabber has it.
+    OwnedMediaType Type() const
+    {
+        auto* type = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        EXPECT_EQ(in->ConnectionMediaType(type), S_OK);
+        return OwnedMediaType(type);
+    }
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IPin> in;
+    HRESULT connected = E_FAIL;
+};
+
+// Each output pin has its own IAMStreamConfig: a format set on the preview
+// pin is the preview pin's alone, its connection's, until the driver's next
+// ApplyFormat; the capture pin and the card keep theirs, and a format set on
+// the capture pin leaves the preview pin's connection as it is.
+TEST_F(CapturePinTest, ThePreviewPinsFormatIsItsOwn)
+{
+    const auto previewConfig = ComPtr<IAMStreamConfig>::Query(card.PreviewPin(), IID_IAMStreamConfig);
+    ASSERT_TRUE(previewConfig);
+    const std::vector<OwnedMediaType> caps = Caps();
+    ASSERT_EQ(caps.size(), 16u);
+    AM_MEDIA_TYPE asked = MediaTypeOf(FormatOf(*caps[9], 29.97)); // 352x240 RGB24
+    VideoInfo(asked).AvgTimePerFrame = 1000000;
+    EXPECT_EQ(previewConfig->SetFormat(&asked), S_OK);
+    FreeMediaType(asked);
+    SimFormat chosen = FormatOf(*caps[9], 29.97).At(1000000).value();
+    const auto format = [](IAMStreamConfig& config) {
+        AM_MEDIA_TYPE* type = nullptr;
+        EXPECT_EQ(config.GetFormat(&type), S_OK);
+        return OwnedMediaType(type);
+    };
+    EXPECT_TRUE(SameType(*format(*previewConfig.Get()), *OwnedMediaType(NewMediaTypeOf(chosen))));
+    EXPECT_EQ(SizeOf(*format(*config.Get())), std::make_pair(LONG{704}, LONG{480})) << "the capture pin's is its own";
+    EXPECT_EQ(card.Format().width, 704) << "the card delivers what it did";
+    EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{704}, LONG{480}));
+
+    PreviewGrabber grabbing(*graph.Get(), *card.PreviewPin(), GUID_NULL);
+    ASSERT_EQ(grabbing.connected, S_OK);
+    EXPECT_TRUE(SameType(*grabbing.Type(), *OwnedMediaType(NewMediaTypeOf(chosen)))) << "connected with it";
+
+    const OwnedMediaType captureChoice(NewMediaTypeOf(FormatOf(*caps[6], 29.97))); // 704x240 YUY2
+    ASSERT_EQ(config->SetFormat(captureChoice.get()), S_OK);
+    EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{704}, LONG{240}));
+    EXPECT_TRUE(SameType(*grabbing.Type(), *OwnedMediaType(NewMediaTypeOf(chosen)))) << "the preview's is kept";
+
+    ASSERT_EQ(card.Control()->ApplyFormat(0, 0), S_OK);
+    AM_MEDIA_TYPE driver{};
+    ASSERT_EQ(grabbing.in->ConnectionMediaType(&driver), S_OK);
+    EXPECT_EQ(SizeOf(driver), std::make_pair(LONG{704}, LONG{480})) << "the driver's format ends the choice";
+    EXPECT_EQ(driver.subtype, MEDIASUBTYPE_RGB24) << "in the layout the preview's peer took";
+    EXPECT_EQ(VideoInfo(driver).AvgTimePerFrame, 333667);
+    FreeMediaType(driver);
+    EXPECT_EQ(graph->RemoveFilter(grabbing.filter.Get()), S_OK);
+}
+
+// Until a program sets the preview pin's format, the preview pin connects
+// with the capture pin's choice, in its size and at its rate.
+TEST_F(CapturePinTest, ThePreviewPinFollowsTheCapturePinsChoiceInSizeAndRate)
+{
+    const std::vector<OwnedMediaType> caps = Caps();
+    AM_MEDIA_TYPE asked = MediaTypeOf(FormatOf(*caps[8], 29.97)); // 352x240 RGB32
+    VideoInfo(asked).AvgTimePerFrame = 1000000;
+    ASSERT_EQ(config->SetFormat(&asked), S_OK);
+    FreeMediaType(asked);
+    PreviewGrabber grabbing(*graph.Get(), *card.PreviewPin(), MEDIASUBTYPE_YUY2);
+    ASSERT_EQ(grabbing.connected, S_OK);
+    const OwnedMediaType type = grabbing.Type();
+    EXPECT_EQ(type->subtype, MEDIASUBTYPE_YUY2);
+    EXPECT_EQ(SizeOf(*type), std::make_pair(LONG{352}, LONG{240}));
+    EXPECT_EQ(VideoInfo(*type).AvgTimePerFrame, 1001001);
+    EXPECT_EQ(graph->RemoveFilter(grabbing.filter.Get()), S_OK);
+}
+
+// GetFormat gives the connection's type; unconnected, what SetFormat last
+// chose, or else the first type the pin offers, not the last connection's.
+TEST_F(CapturePinTest, GetFormatAfterDisconnectIsTheChoiceOrTheFirstOffered)
+{
+    const std::vector<OwnedMediaType> caps = Caps();
+    const auto now = [&] {
+        AM_MEDIA_TYPE* type = nullptr;
+        EXPECT_EQ(config->GetFormat(&type), S_OK);
+        return OwnedMediaType(type);
+    };
+    const auto connect = [&](const GUID& subtype) {
+        AM_MEDIA_TYPE wanted{};
+        wanted.majortype = MEDIATYPE_Video;
+        wanted.subtype = subtype;
+        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber)->SetMediaType(&wanted), S_OK);
+        EXPECT_EQ(graph->ConnectDirect(card.CapturePin(), grabberIn.Get(), nullptr), S_OK);
+    };
+    const auto disconnect = [&] {
+        EXPECT_EQ(grabberIn->Disconnect(), S_OK);
+        EXPECT_EQ(card.CapturePin()->Disconnect(), S_OK);
+    };
+    disconnect();
+    connect(MEDIASUBTYPE_RGB24);
+    EXPECT_EQ(now()->subtype, MEDIASUBTYPE_RGB24) << "connected";
+    disconnect();
+    EXPECT_TRUE(SameType(*now(), *caps[0])) << "disconnected: the first type offered";
+    connect(GUID_NULL);
+    EXPECT_TRUE(SameType(*now(), *caps[0])) << "connected again, with that";
+
+    ASSERT_EQ(config->SetFormat(caps[10].get()), S_OK);
+    disconnect();
+    EXPECT_TRUE(SameType(*now(), *caps[10])) << "disconnected: the choice";
+    connect(GUID_NULL);
+    EXPECT_TRUE(SameType(*now(), *caps[10])) << "connected again with the choice";
+}
+
+// The arguments as Windows' capture filters check them: GetStreamCaps's
+// index first, so that an index past the last is S_FALSE whatever else.
+TEST_F(CapturePinTest, StreamConfigChecksTheIndexFirst)
+{
+    for (SimOutputPin* pin : {card.CapturePin(), card.PreviewPin()}) {
+        const auto pinConfig = ComPtr<IAMStreamConfig>::Query(pin, IID_IAMStreamConfig);
+        ASSERT_TRUE(pinConfig);
+        AM_MEDIA_TYPE* type = nullptr;
+        VIDEO_STREAM_CONFIG_CAPS caps{};
+        auto* bytes = reinterpret_cast<BYTE*>(&caps);
+        EXPECT_EQ(pinConfig->GetStreamCaps(100000, nullptr, nullptr), S_FALSE);
+        EXPECT_EQ(pinConfig->GetStreamCaps(16, &type, bytes), S_FALSE);
+        EXPECT_EQ(pinConfig->GetStreamCaps(-1, nullptr, nullptr), E_INVALIDARG);
+        EXPECT_EQ(pinConfig->GetStreamCaps(0, nullptr, bytes), E_POINTER);
+        EXPECT_EQ(pinConfig->GetStreamCaps(0, &type, nullptr), E_POINTER);
+        EXPECT_EQ(pinConfig->GetStreamCaps(15, &type, bytes), S_OK);
+        DeleteMediaType(type);
+        EXPECT_EQ(pinConfig->GetFormat(nullptr), E_POINTER);
+        EXPECT_EQ(pinConfig->SetFormat(nullptr), E_POINTER);
+        int count = 0;
+        EXPECT_EQ(pinConfig->GetNumberOfCapabilities(&count, nullptr), E_POINTER);
+    }
+}
+
+// A program's suggestion for the buffers, made before connecting, is what
+// the allocator has; one whose buffers cannot hold a sample is refused.
+TEST_F(CapturePinTest, BufferNegotiationHonoursASuggestion)
+{
+    for (SimOutputPin* pin : {card.CapturePin(), card.PreviewPin()}) {
+        const auto negotiation = ComPtr<IAMBufferNegotiation>::Query(pin, IID_IAMBufferNegotiation);
+        ASSERT_TRUE(negotiation);
+        EXPECT_EQ(negotiation->SuggestAllocatorProperties(nullptr), E_POINTER);
+        EXPECT_EQ(negotiation->GetAllocatorProperties(nullptr), E_POINTER);
+    }
+    const auto negotiation = ComPtr<IAMBufferNegotiation>::Query(card.CapturePin(), IID_IAMBufferNegotiation);
+    ALLOCATOR_PROPERTIES properties{7, -1, 16, 0};
+    EXPECT_EQ(negotiation->SuggestAllocatorProperties(&properties), VFW_E_ALREADY_CONNECTED);
+    ASSERT_EQ(grabberIn->Disconnect(), S_OK);
+    ASSERT_EQ(card.CapturePin()->Disconnect(), S_OK);
+    EXPECT_EQ(negotiation->GetAllocatorProperties(&properties), VFW_E_NOT_CONNECTED);
+
+    const long sample = 704 * 480 * 4;
+    for (const ALLOCATOR_PROPERTIES& refused :
+         {ALLOCATOR_PROPERTIES{7, sample - 1, 1, 0}, ALLOCATOR_PROPERTIES{7, -1, 3, 0}}) {
+        EXPECT_EQ(negotiation->SuggestAllocatorProperties(&refused), E_INVALIDARG)
+            << refused.cbBuffer << " " << refused.cbAlign;
+    }
+    const ALLOCATOR_PROPERTIES suggested{7, sample + 4096, 16, 0};
+    EXPECT_EQ(negotiation->SuggestAllocatorProperties(&suggested), S_OK);
+    ASSERT_EQ(graph->ConnectDirect(card.CapturePin(), grabberIn.Get(), nullptr), S_OK);
+    ALLOCATOR_PROPERTIES agreed{};
+    ASSERT_EQ(negotiation->GetAllocatorProperties(&agreed), S_OK);
+    EXPECT_EQ(agreed.cBuffers, 7);
+    EXPECT_EQ(agreed.cbBuffer, sample + 4096);
+    EXPECT_EQ(agreed.cbAlign, 16);
+    EXPECT_EQ(agreed.cbPrefix, 0);
+
+    GrabbedFrames& frames = Grab();
+    ASSERT_EQ(control->Run(), S_OK);
+    Wait(0.6);
+    ASSERT_EQ(control->Stop(), S_OK);
+    EXPECT_GE(frames.Frames().size(), 5u) << "it streams in them";
+}
+
+// What crashed the platform's conformance test for capture filters: it asks
+// every output pin for IAMStreamConfig and IAMStreamControl and calls them
+// without checking the query. Both kinds of card.
+TEST_F(CapturePinTest, EveryOutputPinAnswersStreamConfigAndStreamControl)
+{
+    SimulatedCard tamaro;
+    tamaro.Withhold(DriverInterface::Encoder);
+    for (SimulatedCard* each : {&card, &tamaro}) {
+        ComPtr<IEnumPins> pins;
+        ASSERT_EQ(each->Filter()->EnumPins(pins.Receive()), S_OK);
+        std::size_t outputs = 0;
+        IPin* got = nullptr;
+        while (pins->Next(1, &got, nullptr) == S_OK) {
+            const auto pin = ComPtr<IPin>::Adopt(got);
+            PIN_DIRECTION direction = PINDIR_INPUT;
+            ASSERT_EQ(pin->QueryDirection(&direction), S_OK);
+            if (direction != PINDIR_OUTPUT) {
+                continue;
+            }
+            ++outputs;
+            const auto pinConfig = ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
+            const auto pinControl = ComPtr<IAMStreamControl>::Query(pin.Get(), IID_IAMStreamControl);
+            ASSERT_TRUE(pinConfig && pinControl);
+            AM_MEDIA_TYPE* type = nullptr;
+            EXPECT_EQ(pinConfig->GetFormat(&type), S_OK);
+            DeleteMediaType(type);
+            AM_STREAM_INFO info{};
+            EXPECT_EQ(pinControl->GetInfo(&info), S_OK);
+        }
+        EXPECT_EQ(outputs, 2u);
+    }
+}
+
+// The preview pin: of its category, the same types as the capture pin, with
+// IAMStreamConfig and IAMStreamControl as every output pin of Windows'
+// capture filters has them; connected to a grabber of its own that takes
+// RGB24, it streams beside the capture pin, its samples without times.
 TEST_F(CapturePinTest, ThePreviewPinStreamsBesideTheCapturePin)
 {
     ComPtr<IPin> preview;
@@ -787,7 +1073,8 @@ TEST_F(CapturePinTest, ThePreviewPinStreamsBesideTheCapturePin)
         properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, sizeof category, &returned),
         S_OK);
     EXPECT_EQ(category, PIN_CATEGORY_PREVIEW);
-    EXPECT_FALSE(ComPtr<IAMStreamConfig>::Query(preview.Get(), IID_IAMStreamConfig));
+    EXPECT_TRUE(ComPtr<IAMStreamConfig>::Query(preview.Get(), IID_IAMStreamConfig));
+    EXPECT_TRUE(ComPtr<IAMStreamControl>::Query(preview.Get(), IID_IAMStreamControl));
 
     const auto second = Make<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
     ASSERT_EQ(graph->AddFilter(second.Get(), L"Preview Grabber"), S_OK);
@@ -826,6 +1113,29 @@ TEST_F(CapturePinTest, ThePreviewPinStreamsBesideTheCapturePin)
         rgb24.Fill(number, expected.data());
         EXPECT_TRUE(frame.bytes == expected) << "frame " << number;
     }
+
+    // The preview pin's window, as on the capture pin: stopped from now,
+    // it delivers nothing while the capture pin goes on; started, it flows.
+    const auto previewControl = ComPtr<IAMStreamControl>::Query(preview.Get(), IID_IAMStreamControl);
+    ASSERT_TRUE(previewControl);
+    const auto runFor = [&](double seconds) {
+        auto* grabbing = new GrabbedFrames(true);
+        EXPECT_EQ(secondGrabbing->SetCallback(grabbing, 0), S_OK);
+        EXPECT_EQ(control->Run(), S_OK);
+        Wait(seconds);
+        EXPECT_EQ(control->Stop(), S_OK);
+        secondGrabbing->SetCallback(nullptr, 0);
+        const std::size_t count = grabbing->Frames().size();
+        grabbing->Release();
+        return count;
+    };
+    EXPECT_EQ(previewControl->StopAt(nullptr, FALSE, 0), S_OK);
+    const std::size_t before = captured.Frames().size();
+    EXPECT_EQ(runFor(0.4), 0u) << "stopped: nothing delivered";
+    EXPECT_GE(captured.Frames().size(), before + 5) << "the capture pin delivers all the same";
+    EXPECT_EQ(previewControl->StartAt(nullptr, 0), S_OK);
+    EXPECT_GE(runFor(0.4), 5u) << "started again";
+
     EXPECT_EQ(preview->Disconnect(), S_OK);
     EXPECT_EQ(secondIn->Disconnect(), S_OK);
     EXPECT_EQ(graph->RemoveFilter(second.Get()), S_OK);

@@ -86,9 +86,9 @@ TEST(SimFormatTest, NoFramesWithoutARateAClockCanRun)
     EXPECT_TRUE(format.Streams());
     EXPECT_TRUE(format.Stamped(2));
     EXPECT_FALSE(format.Stamped(3)) << "frame 3 would stop past 2^62";
-    format.interval = 1500000000000000000; // 1.5 x 10^18, slower than the grid
+    format.step = 2; // every other frame of the grid
     EXPECT_TRUE(format.Stamped(0));
-    EXPECT_FALSE(format.Stamped(1)) << "frame 1 would stop past 2^62";
+    EXPECT_FALSE(format.Stamped(1)) << "frame 1 would stop past 2^62, at the grid's frame 4";
 }
 
 TEST(SimFormatTest, ARunStartsAtTheFirstFrameFromItsStreamTime)
@@ -100,12 +100,12 @@ TEST(SimFormatTest, ARunStartsAtTheFirstFrameFromItsStreamTime)
     EXPECT_EQ(format.FirstFrom(333667), 0u) << "frame 0 starts there";
     EXPECT_EQ(format.FirstFrom(333668), 1u);
     EXPECT_EQ(format.FirstFrom(1000000000), 2996u);
-    for (const std::int64_t interval : {std::int64_t{0}, std::int64_t{1000000}, std::int64_t{10000000}}) {
-        format.interval = interval;
+    for (const std::uint64_t step : {1u, 3u, 29u}) {
+        format.step = step;
         for (const std::int64_t time : {std::int64_t{400001}, std::int64_t{987654321}, std::int64_t{1} << 40}) {
             const std::uint64_t first = format.FirstFrom(time);
-            EXPECT_GE(format.Start(first), time) << interval;
-            EXPECT_LT(format.Start(first - 1), time) << interval;
+            EXPECT_GE(format.Start(first), time) << step;
+            EXPECT_LT(format.Start(first - 1), time) << step;
         }
     }
 }
@@ -151,7 +151,7 @@ TEST_P(SimChoicesTest, TheDriversChoiceFirstThenEverySizeInEveryLayout)
         EXPECT_EQ(choices[i].subtype, c.subtypes[i % c.subtypes.size()]) << i;
         EXPECT_EQ(choices[i].gopSize, 3u);
         EXPECT_EQ(choices[i].rate, 12.5);
-        EXPECT_EQ(choices[i].interval, 0);
+        EXPECT_EQ(choices[i].step, 1u);
     }
     EXPECT_EQ(choices.front(), settings.Format(12.5)) << "the driver's own first";
 }
@@ -255,7 +255,7 @@ TEST(SimFormatTest, CardTakesChangesUpAtApplyFormat)
     EXPECT_FALSE(card.Format().Mpeg4());
 
     control->ApplyFormat(0, 0);
-    SimFormat expected{352, 288, SimSubtype::Mp4s, 25.0, 0, 10, 85};
+    SimFormat expected{352, 288, SimSubtype::Mp4s, 25.0, 1, 10, 85};
     EXPECT_EQ(card.Format(), expected);
 
     control->SetRate(50.0);
@@ -417,9 +417,9 @@ INSTANTIATE_TEST_SUITE_P(Intervals, SimRateTest,
                          testing::Values(RateCase{29.97, 333667, 333667}, RateCase{29.97, 333333, 333667},
                                          RateCase{29.97, 333666, 333667}, RateCase{29.97, 332007, 333667},
                                          RateCase{29.97, 332006, -1}, RateCase{29.97, 166833, -1},
-                                         RateCase{29.97, 1000000, 1000000}, RateCase{29.97, 10000000, 10000000},
+                                         RateCase{29.97, 1000000, 1001001}, RateCase{29.97, 10000000, 9676343},
                                          RateCase{29.97, 10000001, -1}, RateCase{25.0, 398010, 400000},
-                                         RateCase{25.0, 398009, -1}, RateCase{25.0, 666667, 666667},
+                                         RateCase{25.0, 398009, -1}, RateCase{25.0, 666667, 800000},
                                          RateCase{0.5, 20000000, 20000000}, RateCase{0.5, 20000001, -1},
                                          RateCase{0.0, 400000, -1}));
 
@@ -434,25 +434,30 @@ TEST(SimFormatTest, TheCaptureRangeGoesFromHalfAPercentFasterToOneFrameASecond)
     EXPECT_EQ(format.SlowestInterval(), 40000000) << "the grid's, slower than a frame a second";
 }
 
-// 10 frames a second from a card at 29.97 and at 25: frames of the grid,
-// each the one a tick of the slower rate falls into.
-TEST(SimFormatTest, ASlowerRateLeavesFramesOutOnTheGrid)
+// A slower rate from a card at 29.97 and at 25: every step-th frame of the
+// grid, the step nearest the interval asked and at most a second's frames,
+// and the interval the card says is the one its frames come at.
+TEST(SimFormatTest, ASlowerRateIsEveryStepthFrameOfTheGrid)
 {
-    for (const auto& [rate, steps] : {std::make_pair(29.97, std::vector<std::uint64_t>{2, 5, 8, 11}),
-                                      std::make_pair(25.0, std::vector<std::uint64_t>{2, 4, 7, 9})}) {
-        const SimFormat format = SimFormat{704, 480, SimSubtype::Rgb32, rate}.At(1000000).value();
-        std::vector<std::uint64_t> numbers;
-        for (std::uint64_t k = 0; k < 4; ++k) {
-            numbers.push_back(format.Number(k));
-        }
-        EXPECT_EQ(numbers, steps) << rate;
+    struct Case {
+        double rate;
+        std::int64_t asked;
+        std::uint64_t step;
+        std::int64_t interval;
+    };
+    for (const Case& c :
+         {Case{29.97, 1000000, 3, 1001001}, Case{29.97, 333333, 1, 333667}, Case{29.97, 700000, 2, 667334},
+          Case{29.97, 10000000, 29, 9676343}, Case{25, 1000000, 3, 1200000}, Case{25, 600000, 2, 800000},
+          Case{25, 10000000, 25, 10000000}, Case{0.5, 20000000, 1, 20000000}}) {
+        const SimFormat format = SimFormat{704, 480, SimSubtype::Rgb32, c.rate}.At(c.asked).value();
+        EXPECT_EQ(format.step, c.step) << c.rate << " " << c.asked;
+        EXPECT_EQ(format.Interval(), c.interval) << c.rate << " " << c.asked;
+        EXPECT_EQ(format.At(format.Interval()), format) << "its own interval gives it back";
         SimFormat grid = format;
-        grid.interval = 0;
+        grid.step = 1;
         for (std::uint64_t k = 0; k < 3000; ++k) {
-            const std::int64_t tick = static_cast<std::int64_t>(k + 1) * 1000000;
-            EXPECT_EQ(format.Start(k), grid.Start(format.Number(k))) << "on the grid: " << k;
-            EXPECT_GE(format.Start(k), tick) << k;
-            EXPECT_LT(format.Start(k), tick + grid.GridInterval()) << k;
+            EXPECT_EQ(format.Number(k), k * c.step);
+            EXPECT_EQ(format.Start(k), grid.Start(k * c.step)) << "on the grid: " << k;
         }
     }
 }
