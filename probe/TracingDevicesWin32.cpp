@@ -1,14 +1,19 @@
 #include "TracingDevices.h"
 
+#include "DeviceList.h"
 #include "PluginLibrary.h"
 #include "ProbeError.h"
 #include "ProbeReport.h"
 #include "ResultNames.h"
+#include "SystemText.h"
 #include "TamaroTrace.h"
 #include "TextEncoding.h"
 
 #include <dshow.h>
 #include <windows.h>
+
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -52,11 +57,40 @@ private:
     HMODULE library_ = nullptr;
 };
 
-// Why the tracer said no, for people.
-[[noreturn]] void Refused(HRESULT result, const std::string& device)
+// The listed device the name is, as the system's lookups compare names:
+// whatever their case.
+std::optional<ListedDevice> NamedSo(const std::string& name)
 {
-    const std::string named = TextEncoding::Quoted(device, TextEncoding::kShownBytes);
+    const std::wstring wide = TextEncoding::Wide(name);
+    for (const ListedDevice& device : ListDevices()) {
+        const std::wstring other = TextEncoding::Wide(device.name);
+        if (CompareStringOrdinal(wide.c_str(), static_cast<int>(wide.size()), other.c_str(),
+                                 static_cast<int>(other.size()), TRUE) == CSTR_EQUAL) {
+            return device;
+        }
+    }
+    return std::nullopt;
+}
+
+// Why the tracer said no, for people. A device's name or path is shown
+// whole: the end of a path is what tells two devices apart.
+[[noreturn]] void Refused(HRESULT result, const std::string& device, const std::string& listedAs = {})
+{
+    const std::string named = TextEncoding::Quoted(device);
+    const std::string listed = TextEncoding::Quoted(listedAs);
     switch (result) {
+    case HRESULT_FROM_WIN32(ERROR_DUP_NAME): {
+        const std::optional<ListedDevice> clash = NamedSo(listedAs);
+        throw ProbeError("a tracing device cannot be listed as " + listed + ": " +
+                         (clash ? "the capture device " + TextEncoding::Quoted(clash->name) + " at " +
+                                      TextEncoding::Quoted(clash->path) + " has that name"
+                                : "a capture device has that name") +
+                         ", as programs compare names, whatever their case; --trace-as gives it another");
+    }
+    case HRESULT_FROM_WIN32(ERROR_INVALID_NAME):
+        throw ProbeError("a tracing device cannot be listed as " + listed +
+                         ": a device's registration keeps no backslash or control character in a name; --trace-as "
+                         "gives it another");
     case E_ACCESSDENIED:
         throw ProbeError("a tracing device is registered in HKEY_LOCAL_MACHINE, which this user may not write: run "
                          "the probe as an administrator");
@@ -67,9 +101,13 @@ private:
     case HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS):
         throw ProbeError(named + " is traced already; --untrace-device " + named + " removes its tracing device");
     case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
-        throw ProbeError(named + " is not traced");
-    default:
-        throw ProbeError("the tracer failed for " + named + ": " + ResultNames::Named(result));
+        throw ProbeError("no tracing device is named " + named +
+                         ", nor stands in front of a device of that name or path; --list-devices lists them");
+    default: {
+        const std::string text = SystemText(result);
+        throw ProbeError("the tracer failed for " + named + ": " + ResultNames::Named(result) +
+                         (text.empty() ? "" : ", " + text));
+    }
     }
 }
 
@@ -78,13 +116,16 @@ private:
 void TraceDevice(const ProbeOptions& options, std::ostream& out)
 {
     const std::string& device = *options.traceDevice;
-    const std::string listedAs = options.traceAs.empty() ? device + " (traced)" : options.traceAs;
     const Tracer tracer;
+    // Without --trace-as, the tracer names it after the device it found.
+    wchar_t listed[1024] = {};
     const HRESULT result = tracer.Entry<TamaTraceDeviceFunction>(kTraceDeviceExport)(
-        TextEncoding::Wide(device).c_str(), TextEncoding::Wide(listedAs).c_str());
+        TextEncoding::Wide(device).c_str(), TextEncoding::Wide(options.traceAs).c_str(), listed,
+        static_cast<DWORD>(std::size(listed)));
     if (FAILED(result)) {
-        Refused(result, device);
+        Refused(result, device, options.traceAs);
     }
+    const std::string listedAs = TextEncoding::Utf8(listed);
     const std::string log = tracer.LogPath();
     if (options.format == ProbeOptions::Format::Json) {
         out << ProbeReport::Dump(

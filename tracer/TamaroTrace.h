@@ -8,13 +8,22 @@
 #include <windows.h>
 
 // The device of the friendly name or path traced by a new device listed as
-// listedAs, in the video capture category. VFW_E_NOT_FOUND: no such device;
-// E_INVALIDARG: it is a tracing device itself; HRESULT_FROM_WIN32
-// (ERROR_ALREADY_EXISTS): it is traced already; E_ACCESSDENIED: the
-// registry may not be written.
-using TamaTraceDeviceFunction = HRESULT(WINAPI*)(LPCWSTR device, LPCWSTR listedAs);
-// The tracing device of the device, as it was given, gone with everything it
-// wrote; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) where it is not traced.
+// listedAs, in the video capture category; where listedAs is null or empty,
+// as the device's own name and " (traced)". The name it is listed under is
+// written to listed, size characters, where listed is not null. It writes
+// only keys of its own, marked as the tracer's. VFW_E_NOT_FOUND: no such
+// device; E_INVALIDARG: it is a tracing device itself; HRESULT_FROM_WIN32
+// (ERROR_ALREADY_EXISTS): it is traced already; HRESULT_FROM_WIN32
+// (ERROR_DUP_NAME): a device has the name already, as the system's lookups
+// compare names, whatever their case (the traced one's own among them);
+// HRESULT_FROM_WIN32(ERROR_INVALID_NAME): the name holds a backslash or a
+// control character, which a device's registration cannot keep as it is;
+// E_ACCESSDENIED: the registry may not be written.
+using TamaTraceDeviceFunction = HRESULT(WINAPI*)(LPCWSTR device, LPCWSTR listedAs, LPWSTR listed, DWORD size);
+// The tracing device of the device, named by the traced device's name or
+// path or by its own name, gone with everything it wrote, and nothing that
+// does not carry its mark; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) where no
+// tracing device is named so.
 using TamaUntraceDeviceFunction = HRESULT(WINAPI*)(LPCWSTR device);
 
 // The log's path, as every tracing device of this user writes it: the

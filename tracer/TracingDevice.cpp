@@ -17,31 +17,63 @@
 
 #include <dshow.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 std::atomic<long> objects{0};
 std::atomic<long> locks{0};
 
-// Where tamaro-probe keeps which devices are traced, and by which class.
+// What the tracer made: under the index a key a tracing device, named by its
+// class, with the traced device's path and name and the name it is listed
+// under. A class key of the tracer's carries the traced device's path in
+// TracedDevice: its mark, without which nothing is removed. (Tracers before
+// this one kept a value a device under the index, named as the device was
+// given, holding the class, and listed the device under an instance key of
+// its name; such a device is still found and removed, its instance key only
+// where it is the class's.)
 constexpr const wchar_t* kIndexKey = L"Software\\Tamaro Trace\\Traced";
 constexpr const wchar_t* kTracedValue = L"TracedDevice";
+constexpr const wchar_t* kTracedNameValue = L"TracedName";
+constexpr const wchar_t* kListedAsValue = L"ListedAs";
 
 std::wstring ClassKey(const std::wstring& clsid) { return L"CLSID\\" + clsid; }
 
-// A REG_SZ value, or nothing.
+// Where the video capture category lists its devices, an instance key each.
+std::wstring InstanceKey(const std::wstring& instance)
+{
+    return ClassKey(GuidText(CLSID_VideoInputDeviceCategory)) + L"\\Instance\\" + instance;
+}
+
+// Names as the system's lookups compare them: whatever their case.
+bool SameName(const std::wstring& a, const std::wstring& b)
+{
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// A REG_SZ value of any length, or nothing.
 std::optional<std::wstring> ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
 {
-    wchar_t text[1024] = {};
-    DWORD size = sizeof text - sizeof(wchar_t);
-    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
+    DWORD size = 0;
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    return std::wstring(text);
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text.data(), &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    text.resize(std::wcslen(text.c_str()));
+    return text;
 }
 
 // The device a tracing class traces, if the class is one.
@@ -162,25 +194,106 @@ LONG SetText(HKEY root, const std::wstring& key, const wchar_t* name, const std:
                            static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
-// The class of a new tracing device, served by this DLL.
-HRESULT RegisterClass(const std::wstring& clsid, const std::wstring& device, const std::wstring& listedAs)
+// A key's subkeys' or values' names, as RegEnumKeyExW or RegEnumValueW
+// gives them; none where the key is not there.
+template <class Enumerate>
+std::vector<std::wstring> Names(HKEY root, const wchar_t* key, Enumerate enumerate)
+{
+    std::vector<std::wstring> names;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(root, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+        return names;
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384];
+        DWORD length = static_cast<DWORD>(std::size(name));
+        if (enumerate(opened, i, name, &length) != ERROR_SUCCESS) {
+            break;
+        }
+        names.emplace_back(name, length);
+    }
+    RegCloseKey(opened);
+    return names;
+}
+
+// A tracing device the tracer made, as its index has it.
+struct Tracing {
+    std::wstring clsid;
+    std::wstring tracedPath; // as it was given, for a device of an earlier tracer
+    std::wstring tracedName;
+    std::wstring listedAs;
+    std::wstring instance;     // its instance key under the category
+    std::wstring earlierValue; // the earlier tracer's index value, else empty
+};
+
+std::vector<Tracing> Tracings()
+{
+    std::vector<Tracing> made;
+    for (const std::wstring& clsid :
+         Names(HKEY_LOCAL_MACHINE, kIndexKey, [](HKEY key, DWORD i, wchar_t*name, DWORD*length) {
+             return RegEnumKeyExW(key, i, name, length, nullptr, nullptr, nullptr, nullptr);
+         })) {
+        const std::wstring key = std::wstring(kIndexKey) + L"\\" + clsid;
+        made.push_back({clsid, ReadText(HKEY_LOCAL_MACHINE, key, kTracedValue).value_or(L""),
+                        ReadText(HKEY_LOCAL_MACHINE, key, kTracedNameValue).value_or(L""),
+                        ReadText(HKEY_LOCAL_MACHINE, key, kListedAsValue).value_or(L""), clsid, L""});
+    }
+    for (const std::wstring& given :
+         Names(HKEY_LOCAL_MACHINE, kIndexKey, [](HKEY key, DWORD i, wchar_t*name, DWORD*length) {
+             return RegEnumValueW(key, i, name, length, nullptr, nullptr, nullptr, nullptr);
+         })) {
+        const std::wstring clsid = ReadText(HKEY_LOCAL_MACHINE, kIndexKey, given.c_str()).value_or(L"");
+        const std::wstring listedAs = ReadText(HKEY_CLASSES_ROOT, ClassKey(clsid), nullptr).value_or(L"");
+        made.push_back({clsid, given, given, listedAs, listedAs, given});
+    }
+    return made;
+}
+
+// Whether the name may list a device: one that the registration keeps as
+// it is, and no device's, as the system's lookups compare names.
+HRESULT NameAllowed(const std::wstring& name)
+{
+    if (std::any_of(name.begin(), name.end(), [](wchar_t c) { return c == L'\\' || c < 0x20 || c == 0x7F; })) {
+        return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    }
+    for (const ComPtr<IMoniker>& moniker : VideoInputDevices()) {
+        if (SameName(DeviceProperty(moniker.Get(), L"FriendlyName"), name)) {
+            return HRESULT_FROM_WIN32(ERROR_DUP_NAME);
+        }
+    }
+    return S_OK;
+}
+
+// The class of a new tracing device, served by this DLL, and its index entry.
+HRESULT RegisterClass(const std::wstring& clsid, const Found& device, const std::wstring& listedAs)
 {
     const std::wstring path = ServerPath();
     if (path.empty()) {
         return SELFREG_E_CLASS;
     }
+    const std::wstring index = std::wstring(kIndexKey) + L"\\" + clsid;
     const std::wstring key = ClassKey(clsid);
-    LONG written = SetText(HKEY_CLASSES_ROOT, key, nullptr, listedAs);
-    if (written == ERROR_SUCCESS) {
-        written = SetText(HKEY_CLASSES_ROOT, key, kTracedValue, device);
+    const struct {
+        HKEY root;
+        std::wstring key;
+        const wchar_t* name;
+        std::wstring text;
+    } values[] = {
+        {HKEY_LOCAL_MACHINE, index, kTracedValue, device.path},
+        {HKEY_LOCAL_MACHINE, index, kTracedNameValue, device.name},
+        {HKEY_LOCAL_MACHINE, index, kListedAsValue, listedAs},
+        {HKEY_CLASSES_ROOT, key, kTracedValue, device.path},
+        {HKEY_CLASSES_ROOT, key, nullptr, listedAs},
+        {HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr, path},
+        {HKEY_CLASSES_ROOT, key + L"\\InprocServer32", L"ThreadingModel", L"Both"},
+    };
+    for (const auto& value : values) {
+        const LONG written = SetText(value.root, value.key, value.name, value.text);
+        if (written != ERROR_SUCCESS) {
+            return FromRegistry(written);
+        }
     }
-    if (written == ERROR_SUCCESS) {
-        written = SetText(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr, path);
-    }
-    if (written == ERROR_SUCCESS) {
-        written = SetText(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", L"ThreadingModel", L"Both");
-    }
-    return FromRegistry(written);
+    return S_OK;
 }
 
 // The index key, and the one above it, gone once empty.
@@ -188,6 +301,40 @@ void RemoveEmptyIndex()
 {
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kIndexKey);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, kTraceKey);
+}
+
+// Everything of the tracing device that carries the tracer's mark: its
+// instance key where that names its class, its class key where that names
+// a traced device, its index entry.
+HRESULT Remove(const Tracing& tracing)
+{
+    CLSID guid;
+    if (!tracing.clsid.empty() && SUCCEEDED(CLSIDFromString(tracing.clsid.c_str(), &guid))) {
+        const std::optional<std::wstring> owner = ReadText(HKEY_CLASSES_ROOT, InstanceKey(tracing.instance), L"CLSID");
+        if (owner && SameName(*owner, tracing.clsid)) {
+            ComPtr<IFilterMapper2> mapper;
+            HRESULT result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                              mapper.ReceiveVoid());
+            if (SUCCEEDED(result)) {
+                result = mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, tracing.instance.c_str(), guid);
+            }
+            if (FAILED(result)) {
+                return result;
+            }
+        }
+        if (TracedBy(tracing.clsid)) {
+            const LONG removed = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(tracing.clsid).c_str());
+            if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) {
+                return FromRegistry(removed);
+            }
+        }
+    }
+    const LONG unindexed =
+        tracing.earlierValue.empty()
+            ? RegDeleteTreeW(HKEY_LOCAL_MACHINE, (std::wstring(kIndexKey) + L"\\" + tracing.clsid).c_str())
+            : RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kIndexKey, tracing.earlierValue.c_str());
+    RemoveEmptyIndex();
+    return unindexed == ERROR_SUCCESS || unindexed == ERROR_FILE_NOT_FOUND ? S_OK : FromRegistry(unindexed);
 }
 
 } // namespace
@@ -211,9 +358,9 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
 
 STDAPI DllCanUnloadNow() { return objects == 0 && locks == 0 ? S_OK : S_FALSE; }
 
-extern "C" HRESULT WINAPI TamaTraceDevice(LPCWSTR device, LPCWSTR listedAs)
+extern "C" HRESULT WINAPI TamaTraceDevice(LPCWSTR device, LPCWSTR listedAs, LPWSTR listed, DWORD size)
 {
-    if (!device || !listedAs || !*device || !*listedAs) {
+    if (!device || !*device) {
         return E_POINTER;
     }
     const ComForRegistration com;
@@ -224,63 +371,63 @@ extern "C" HRESULT WINAPI TamaTraceDevice(LPCWSTR device, LPCWSTR listedAs)
     if (found->tracing) {
         return E_INVALIDARG;
     }
-    if (ReadText(HKEY_LOCAL_MACHINE, kIndexKey, device)) {
+    const std::vector<Tracing> made = Tracings();
+    if (std::any_of(made.begin(), made.end(), [&](const Tracing& tracing) {
+            return tracing.tracedPath == found->path || tracing.tracedPath == found->name;
+        })) {
         return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+    }
+    const std::wstring name = listedAs && *listedAs ? std::wstring(listedAs) : found->name + L" (traced)";
+    HRESULT result = NameAllowed(name);
+    if (FAILED(result)) {
+        return result;
+    }
+    if (listed) {
+        if (name.size() + 1 > size) {
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        }
+        name.copy(listed, name.size());
+        listed[name.size()] = L'\0';
     }
     GUID guid;
     if (FAILED(CoCreateGuid(&guid))) {
         return E_FAIL;
     }
     const std::wstring clsid = GuidText(guid);
-    HRESULT result = FromRegistry(SetText(HKEY_LOCAL_MACHINE, kIndexKey, device, clsid));
-    if (SUCCEEDED(result)) {
-        result = RegisterClass(clsid, device, listedAs);
-    }
+    result = RegisterClass(clsid, *found, name);
     ComPtr<IFilterMapper2> mapper;
     if (SUCCEEDED(result)) {
         result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                   mapper.ReceiveVoid());
     }
     if (SUCCEEDED(result)) {
+        // An instance key of its class's name, which no other device has.
         REGFILTER2 filter = {};
         filter.dwVersion = 1;
         filter.dwMerit = MERIT_DO_NOT_USE;
-        result = mapper->RegisterFilter(guid, listedAs, nullptr, &CLSID_VideoInputDeviceCategory, listedAs, &filter);
+        result = mapper->RegisterFilter(guid, name.c_str(), nullptr, &CLSID_VideoInputDeviceCategory, clsid.c_str(),
+                                        &filter);
     }
     if (FAILED(result)) {
         // Nothing half made stays behind.
-        RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(clsid).c_str());
-        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kIndexKey, device);
-        RemoveEmptyIndex();
+        Remove({clsid, found->path, found->name, name, clsid, L""});
     }
     return result;
 }
 
 extern "C" HRESULT WINAPI TamaUntraceDevice(LPCWSTR device)
 {
-    if (!device) {
+    if (!device || !*device) {
         return E_POINTER;
     }
-    const std::optional<std::wstring> clsid = ReadText(HKEY_LOCAL_MACHINE, kIndexKey, device);
-    if (!clsid) {
-        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    }
     const ComForRegistration com;
-    CLSID guid;
-    ComPtr<IFilterMapper2> mapper;
-    const std::optional<std::wstring> listedAs = ReadText(HKEY_CLASSES_ROOT, ClassKey(*clsid), nullptr);
-    if (SUCCEEDED(CLSIDFromString(clsid->c_str(), &guid)) && listedAs &&
-        SUCCEEDED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                   mapper.ReceiveVoid()))) {
-        mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, listedAs->c_str(), guid);
+    for (const Tracing& tracing : Tracings()) {
+        if (SameName(device, tracing.tracedName) || SameName(device, tracing.tracedPath) ||
+            SameName(device, tracing.listedAs)) {
+            return Remove(tracing);
+        }
     }
-    const LONG removed = RegDeleteTreeW(HKEY_CLASSES_ROOT, ClassKey(*clsid).c_str());
-    if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) {
-        return FromRegistry(removed);
-    }
-    const HRESULT result = FromRegistry(RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kIndexKey, device));
-    RemoveEmptyIndex();
-    return result;
+    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
 
 extern "C" HRESULT WINAPI TamaTraceLogPath(LPWSTR path, DWORD size)

@@ -144,7 +144,7 @@ TEST_F(TracingDeviceTest, LogsWhatTheProbeTracesAndLeavesTheRegistryAsItWas)
     const Output direct = Probe({"--device", TextEncoding::Utf8(kCard), "--trace", "--compressed"});
     ASSERT_EQ(direct.status, 0) << direct.err;
 
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
     // Picked by its name, as the host's user picks it, and driven as a host
     // drives a card.
     DriveAsAHost(kTraced);
@@ -167,15 +167,58 @@ TEST_F(TracingDeviceTest, LogsWhatTheProbeTracesAndLeavesTheRegistryAsItWas)
         << "the tracer's index is still there";
 }
 
+// What the tracer refuses, and that a refusal leaves every device as it was:
+// a name a device has, whatever its case, the traced device's own among
+// them; a name the registration cannot keep; a device traced already.
 TEST_F(TracingDeviceTest, RefusesWhatItCannotTrace)
 {
-    EXPECT_EQ(trace(L"Tamaro Card 7", L"x"), VFW_E_NOT_FOUND);
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
-    EXPECT_EQ(trace(kCard.c_str(), L"again"), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
-    EXPECT_EQ(trace(kTraced.c_str(), L"Simulated Tamaro Davuvuri (traced) (traced)"), E_INVALIDARG)
+    const std::vector<std::string> before = Listed();
+    EXPECT_EQ(trace(L"Tamaro Card 7", L"x", nullptr, 0), VFW_E_NOT_FOUND);
+    struct Refusal {
+        const wchar_t* listedAs;
+        HRESULT result;
+    };
+    for (const Refusal& refusal : {Refusal{L"Simulated Tamaro", HRESULT_FROM_WIN32(ERROR_DUP_NAME)},
+                                   Refusal{L"SIMULATED tamaro", HRESULT_FROM_WIN32(ERROR_DUP_NAME)},
+                                   Refusal{L"Simulated Tamaro Davuvuri", HRESULT_FROM_WIN32(ERROR_DUP_NAME)},
+                                   Refusal{L"a\\b", HRESULT_FROM_WIN32(ERROR_INVALID_NAME)},
+                                   Refusal{L"line\nbreak", HRESULT_FROM_WIN32(ERROR_INVALID_NAME)}}) {
+        EXPECT_EQ(trace(kCard.c_str(), refusal.listedAs, nullptr, 0), refusal.result)
+            << TextEncoding::Utf8(refusal.listedAs);
+        EXPECT_EQ(Listed(), before) << TextEncoding::Utf8(refusal.listedAs);
+    }
+    wchar_t listed[64] = {};
+    ASSERT_EQ(trace(kCard.c_str(), nullptr, listed, 64), S_OK);
+    EXPECT_EQ(std::wstring(listed), kTraced) << "named after the device";
+    EXPECT_EQ(trace(kCard.c_str(), L"again", nullptr, 0), HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(trace(kTraced.c_str(), L"Simulated Tamaro Davuvuri (traced) (traced)", nullptr, 0), E_INVALIDARG)
         << "a tracing device is not traced";
+    EXPECT_EQ(trace(L"Simulated Tamaro", L"simulated tamaro davuvuri (TRACED)", nullptr, 0),
+              HRESULT_FROM_WIN32(ERROR_DUP_NAME))
+        << "a tracing device's name is taken too";
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
     EXPECT_EQ(untrace(kCard.c_str()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Listed(), before);
+}
+
+// A device named by its path is listed under its own name; its tracing
+// device is found again by the traced device's name or path, or by its own
+// name, whatever the case.
+TEST_F(TracingDeviceTest, ADeviceByItsPathAndItsTracingDeviceByAnyOfItsNames)
+{
+    const std::vector<std::string> before = Listed();
+    const std::wstring path = L"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\" + kCard;
+    for (const std::wstring& name : {path, kCard, kTraced, std::wstring(L"simulated tamaro davuvuri (traced)")}) {
+        wchar_t listed[64] = {};
+        ASSERT_EQ(trace(path.c_str(), nullptr, listed, 64), S_OK) << TextEncoding::Utf8(name);
+        EXPECT_EQ(std::wstring(listed), kTraced);
+        EXPECT_THAT(Listed(), Contains(TextEncoding::Utf8(kTraced)));
+        EXPECT_EQ(untrace(name.c_str()), S_OK) << TextEncoding::Utf8(name);
+        EXPECT_EQ(Listed(), before) << TextEncoding::Utf8(name);
+    }
+    ASSERT_EQ(trace(kCard.c_str(), L"D traced", nullptr, 0), S_OK);
+    EXPECT_EQ(untrace(L"d TRACED"), S_OK) << "by the name --trace-as gave";
+    EXPECT_EQ(Listed(), before);
 }
 
 // The calls of a JSON document, in order: the setup's, each step's, the
@@ -215,7 +258,7 @@ TEST_F(TracingDeviceTest, ReadingTheLogSaysWhatTheRunSays)
     const Output document = Probe(json);
     EXPECT_EQ(text.status, 3);
 
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
     DriveAsAHost(kTraced, L"2 3");
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tamaro Simulated Card");
@@ -256,15 +299,53 @@ TEST_F(TracingDeviceTest, TheProbeSetsItUpAndRemovesIt)
     EXPECT_THAT(Listed(), Not(Contains(listedAs)));
     const Output none = Probe({"--untrace-device", TextEncoding::Utf8(kCard)});
     EXPECT_EQ(none.status, 1);
-    EXPECT_THAT(none.err, testing::HasSubstr("\"Simulated Tamaro Davuvuri\" is not traced"));
+    EXPECT_THAT(none.err, testing::HasSubstr("no tracing device is named \"Simulated Tamaro Davuvuri\", nor stands in "
+                                             "front of a device of that name or path"));
     EXPECT_EQ(Probe({"--trace-device", "Tamaro Card 7"}).status, 1);
+}
+
+// What the tracer refuses, as the probe says it: the clash named, the path
+// whole, and the tracing device found by any of its names.
+TEST_F(TracingDeviceTest, TheProbeSaysWhatTheTracerRefuses)
+{
+    const std::string card = TextEncoding::Utf8(kCard);
+    const std::string path = "@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\" + card;
+    struct Refusal {
+        Lines arguments;
+        std::string note;
+    };
+    const Refusal refusals[] = {
+        {{"--trace-device", card, "--trace-as", "simulated tamaro"},
+         "tamaro-probe: a tracing device cannot be listed as \"simulated tamaro\": the capture device \"Simulated "
+         "Tamaro\" at \"@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Simulated Tamaro\" has that name, as "
+         "programs compare names, whatever their case; --trace-as gives it another\n"},
+        {{"--trace-device", card, "--trace-as", "a\\b"},
+         "tamaro-probe: a tracing device cannot be listed as \"a\\b\": a device's registration keeps no backslash "
+         "or control character in a name; --trace-as gives it another\n"},
+        {{"--untrace-device", path},
+         "tamaro-probe: no tracing device is named \"" + path +
+             "\", nor stands in front of a device of that name or path; --list-devices lists them\n"},
+        {{"--trace-device", path + "x"},
+         "tamaro-probe: no capture device has the name or path \"" + path + "x\"; --list-devices lists them\n"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const Output refused = Probe(refusal.arguments);
+        EXPECT_EQ(refused.status, 1) << refusal.arguments[1];
+        EXPECT_EQ(refused.err, refusal.note);
+    }
+    const Output set = Probe({"--trace-device", path});
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(LinesOf(set.out).front(), "Tracing \"" + path + "\" as \"" + card + " (traced)\"");
+    const Output removed = Probe({"--untrace-device", card + " (traced)"});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(LinesOf(removed.out), Lines{"The tracing device of \"" + card + " (traced)\" is removed"});
 }
 
 // A program that streams through the tracing device gets the card's own
 // format and frames.
 TEST_F(TracingDeviceTest, AStreamThroughItIsTheCardsOwn)
 {
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
     // Frame size 3 doubles the card's rate, where GetFrameRate gives 29.97:
     // the probe, which does not trace a device of another maker, knows the
     // card's rate only where it traces it, and holds the stream to no other.
@@ -296,7 +377,7 @@ TEST_F(TracingDeviceTest, ALogPastItsSizeRollsOver)
         std::ofstream file(TextEncoding::Utf8(log), std::ios::binary);
         file << old;
     }
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
     DriveAsAHost(kTraced);
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
     std::ifstream rolled(TextEncoding::Utf8(log + L".1"), std::ios::binary);
@@ -313,7 +394,7 @@ TEST_F(TracingDeviceTest, ALogPastItsSizeRollsOver)
 // each program's calls all there.
 TEST_F(TracingDeviceTest, TwoProgramsAtOnceWriteWholeLines)
 {
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
     const std::wstring command = L"tamaro-probe.exe --device \"" + kTraced + L"\" --compressed --standard 2";
     PROCESS_INFORMATION started[2] = {Started(command), Started(command)};
     for (PROCESS_INFORMATION& process : started) {
@@ -355,7 +436,7 @@ TEST_F(TracingDeviceTest, TwoProgramsAtOnceWriteWholeLines)
 // program is told so.
 TEST_F(TracingDeviceTest, WithoutItsDeviceTheTracingDeviceIsNotMade)
 {
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
     ASSERT_EQ(Server("DllUnregisterServer"), S_OK);
     const Output run = Probe({"--device", TextEncoding::Utf8(kTraced)});
     EXPECT_EQ(run.status, 1);
@@ -371,7 +452,7 @@ TEST_F(TracingDeviceTest, AnUnwritableLogFailsNoCall)
     ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kTraceKey, kLogFileValue, REG_SZ, nowhere.c_str(),
                               static_cast<DWORD>((nowhere.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
-    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str()), S_OK);
+    ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
     const Output run = Probe({"--device", TextEncoding::Utf8(kTraced), "--compressed"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(untrace(kCard.c_str()), S_OK);
