@@ -2,6 +2,7 @@
 // it up on the host's PC: a program that picks the tracing device by its name
 // drives the card as it is, and the log holds every call on the card's
 // private interfaces, line for line as the probe's own trace of that card.
+#include "ComPtr.h"
 #include "ProbeOutput.h"
 #include "RegisteredServer.h"
 #include "TamaroTrace.h"
@@ -339,6 +340,55 @@ TEST_F(TracingDeviceTest, TheProbeSaysWhatTheTracerRefuses)
     const Output removed = Probe({"--untrace-device", card + " (traced)"});
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_EQ(LinesOf(removed.out), Lines{"The tracing device of \"" + card + " (traced)\" is removed"});
+}
+
+// A tracing device an earlier tracer made, indexed by a value named as the
+// device was given and listed under an instance key of its own name, is
+// removed; an index entry whose instance key is now a real device's leaves
+// that device as it is.
+TEST_F(TracingDeviceTest, AnEarlierTracersDeviceIsRemovedAndNoOtherDevice)
+{
+    const std::vector<std::string> before = Listed();
+    const auto earlier = [](const std::wstring& given, const std::wstring& listedAs, bool registered) {
+        GUID guid{};
+        EXPECT_EQ(CoCreateGuid(&guid), S_OK);
+        wchar_t text[64] = {};
+        StringFromGUID2(guid, text, 64);
+        const std::wstring clsid = text;
+        const std::wstring key = L"CLSID\\" + clsid;
+        const auto set = [](HKEY root, const std::wstring& at, const wchar_t* name, const std::wstring& value) {
+            EXPECT_EQ(RegSetKeyValueW(root, at.c_str(), name, REG_SZ, value.c_str(),
+                                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+                      ERROR_SUCCESS);
+        };
+        set(HKEY_LOCAL_MACHINE, L"Software\\Tamaro Trace\\Traced", given.c_str(), clsid);
+        set(HKEY_CLASSES_ROOT, key, nullptr, listedAs);
+        set(HKEY_CLASSES_ROOT, key, L"TracedDevice", given);
+        set(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr, L"TamaroTrace.dll");
+        if (registered) {
+            ComPtr<IFilterMapper2> mapper;
+            EXPECT_EQ(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                       mapper.ReceiveVoid()),
+                      S_OK);
+            REGFILTER2 filter = {};
+            filter.dwVersion = 1;
+            filter.dwMerit = MERIT_DO_NOT_USE;
+            EXPECT_EQ(mapper->RegisterFilter(guid, listedAs.c_str(), nullptr, &CLSID_VideoInputDeviceCategory,
+                                             listedAs.c_str(), &filter),
+                      S_OK);
+        }
+    };
+    earlier(kCard, kTraced, true);
+    EXPECT_THAT(Listed(), Contains(TextEncoding::Utf8(kTraced)));
+    EXPECT_EQ(untrace(kCard.c_str()), S_OK);
+    EXPECT_EQ(Listed(), before);
+
+    earlier(L"Simulated Tamaro Davuvuri", L"Simulated Tamaro", false);
+    EXPECT_EQ(untrace(L"Simulated Tamaro Davuvuri"), S_OK);
+    EXPECT_EQ(Listed(), before) << "the Tamaro card's own entry is the card's";
+    HKEY left = nullptr;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tamaro Trace", 0, KEY_READ, &left), ERROR_SUCCESS)
+        << "the tracer's index is still there";
 }
 
 // A program that streams through the tracing device gets the card's own
