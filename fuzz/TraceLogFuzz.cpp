@@ -1,6 +1,7 @@
 #include "FuzzInput.h"
 #include "FuzzTargets.h"
 
+#include "ProbeError.h"
 #include "ProbeReport.h"
 #include "TraceReading.h"
 #include "Utf8.h"
@@ -12,13 +13,22 @@
 
 // The bytes as a tracing device's log, which any program can write: its
 // reading keeps to whole printable lines, says each note on one line, and
-// makes a JSON document of them.
+// makes a JSON document of them; bytes with no line of a log are refused in
+// one line.
 void FuzzTraceLogs(const std::uint8_t* data, std::size_t size)
 {
     std::istringstream log(std::string(reinterpret_cast<const char*>(data), size));
     std::ostringstream out;
     ProbeReport report(&out);
-    const bool failed = ReadTrace(log, report);
+    bool failed = false;
+    try {
+        failed = ReadTrace(log, report);
+    } catch (const ProbeError& refused) {
+        // A file with no line of a log is said to be so, on one line.
+        FUZZ_CHECK(IsUtf8(refused.what()) && std::string(refused.what()).find('\n') == std::string::npos,
+                   refused.what());
+        return;
+    }
     FUZZ_CHECK(failed == report.Failed(), "the result is not the report's");
     FUZZ_CHECK(IsUtf8(out.str()), "the text is not UTF-8");
     std::istringstream lines(out.str());

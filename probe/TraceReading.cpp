@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,6 +37,13 @@ void Show(const std::vector<DriverCall>& calls, ProbeReport& report, nlohmann::o
         }
     };
     const std::vector<HostOperation> operations = HostOperations(calls);
+    // A filter only asked for interfaces and let go is a lookup's, a program
+    // asking what the device is, as the probe's listing and a host's do: an
+    // interface the card has not got is its answer, not a failure, as the
+    // plug-in's own queries are only in a run.
+    const bool lookup = std::all_of(calls.begin(), calls.end(), [](const DriverCall& call) {
+        return call.method == DriverMethod::QueryInterface || call.method == DriverMethod::Release;
+    });
     for (const HostOperation& operation : operations) {
         if (operation.kind == HostOperation::Kind::Apply) {
             report.Heading("The host applied " + operation.record.Text());
@@ -42,7 +52,12 @@ void Show(const std::vector<DriverCall>& calls, ProbeReport& report, nlohmann::o
             said.clear();
         }
         report.Calls(operation.calls);
-        note(CheckCalls(operation.calls), false);
+        std::vector<DriverCall> checked;
+        std::copy_if(operation.calls.begin(), operation.calls.end(), std::back_inserter(checked),
+                     [&](const DriverCall& call) {
+                         return !lookup || call.method != DriverMethod::QueryInterface || call.result != E_NOINTERFACE;
+                     });
+        note(CheckCalls(checked), false);
         const DriverCall& first = operation.calls.front();
         if (operation.kind == HostOperation::Kind::Status) {
             note(CheckStatus(first.result == S_OK, operation.calls), true);
@@ -107,27 +122,57 @@ bool ReadTrace(const ProbeOptions& options, ProbeReport& report)
                          (why.empty() ? "" : ": " + why));
     }
     report.Describe("log", path);
-    return ReadTrace(file, report);
+    try {
+        return ReadTrace(file, report);
+    } catch (const ProbeError& refused) {
+        throw ProbeError(TextEncoding::Quoted(path, TextEncoding::kShownBytes) + ": " + refused.what());
+    }
 }
+
+namespace {
+
+// Where a line's stamp ends, "2026-12-25 06:40:01.123 [1234:5678] ", if it
+// has one: the mark of a trace log's line.
+std::optional<std::pair<std::size_t, std::size_t>> Stamp(const std::string& line)
+{
+    const std::size_t open = line.find(" [");
+    const std::size_t close = line.find("] ", open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || close == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(open, close);
+}
+
+} // namespace
 
 bool ReadTrace(std::istream& file, ProbeReport& report)
 {
-    nlohmann::ordered_json applied = nlohmann::ordered_json::array();
-    Sections sections(report, applied);
-    std::size_t number = 0;
+    std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) {
-        ++number;
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
+        lines.push_back(std::move(line));
+    }
+    // A file of other lines alone is no log whose card reported nothing.
+    if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return Stamp(line).has_value(); })) {
+        throw ProbeError(std::string(lines.empty() ? "the file is empty" : "no line of the file is a trace log's") +
+                         ", where a tracing device's log holds a line for each filter made and each call on it, "
+                         "each beginning with its stamp, as \"2026-12-25 06:40:01.123 [1234:5678] \"");
+    }
+    nlohmann::ordered_json applied = nlohmann::ordered_json::array();
+    Sections sections(report, applied);
+    std::size_t number = 0;
+    for (const std::string& line : lines) {
+        ++number;
         // "2026-12-25 06:40:01.123 [1234:5678] control.SetStandard(0, 0)"
-        const std::size_t open = line.find(" [");
-        const std::size_t close = line.find("] ", open == std::string::npos ? 0 : open);
-        if (open == std::string::npos || close == std::string::npos) {
+        const std::optional<std::pair<std::size_t, std::size_t>> stamped = Stamp(line);
+        if (!stamped) {
             report.Note("line " + std::to_string(number) +
                         " is no line of a trace log: " + TextEncoding::Quoted(line, TextEncoding::kShownBytes));
             continue;
         }
+        const auto [open, close] = *stamped;
         const std::string stamp = line.substr(0, close + 1);
         const std::string thread = line.substr(open + 2, close - open - 2);
         const std::string process = thread.substr(0, thread.find(':'));

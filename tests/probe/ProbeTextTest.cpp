@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,65 @@ TEST(ProbeTextTest, ATraceLogIsShownAsARun)
     EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err, HasSubstr("cannot read the trace log \"no-such.log\""));
     EXPECT_EQ(Probe({"--read-trace", "x.log", "--standard", "2"}).status, 2) << "it runs no step";
+}
+
+// A log read as a run is judged: a filter only asked for its interfaces and
+// let go is a lookup's, whose refused query is the card's answer (a Tamaro
+// card has no encoder), while the plug-in's own refused query is a failure;
+// a file with no line of a log is said to be none, not a card without
+// failures.
+TEST(ProbeTextTest, ALogIsJudgedAsARunAndAFileOfNoLogIsSaidToBeNone)
+{
+    const std::string lookup = "2027-01-02 00:57:53.819 [284:288] # filter created, tracing \"T\" at \"p\"\r\n"
+                               "2027-01-02 00:57:53.819 [284:288] filter.QueryInterface(ICaptureCardControl)\r\n"
+                               "2027-01-02 00:57:53.820 [284:288] control.Release()\r\n"
+                               "2027-01-02 00:57:53.820 [284:288] filter.QueryInterface(ICaptureCardEncoder) -> "
+                               "0x80004002 E_NOINTERFACE\r\n"
+                               "2027-01-02 00:57:53.851 [284:288] # filter released\r\n";
+    const std::string driven = "2027-01-02 00:57:53.847 [284:290] # filter created, tracing \"T\" at \"p\"\r\n"
+                               "2027-01-02 00:57:53.847 [284:290] filter.QueryInterface(ICaptureCardControl)\r\n"
+                               "2027-01-02 00:57:53.847 [284:290] filter.QueryInterface(ICaptureCardEncoder) -> "
+                               "0x80004002 E_NOINTERFACE\r\n"
+                               "2027-01-02 00:57:53.848 [284:290] control.SetStandard(0, 0)\r\n"
+                               "2027-01-02 00:57:53.849 [284:290] control.GetStatus()\r\n";
+    const std::string tamaro = "2027-01-02 00:57:53.847 [284:290] # filter created, tracing \"T\" at \"p\"\r\n"
+                               "2027-01-02 00:57:53.847 [284:290] filter.QueryInterface(ICaptureCardControl)\r\n"
+                               "2027-01-02 00:57:53.848 [284:290] control.SetStandard(0, 0)\r\n";
+    // Bytes without a '[', so that no line has a stamp.
+    std::string noise(20000, '\0');
+    std::mt19937 random(7);
+    for (char& c : noise) {
+        c = static_cast<char>(random() % 256);
+        c = c == '[' ? 'x' : c;
+    }
+    struct Case {
+        const char* what;
+        std::string log;
+        int status;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"a Tamaro card looked up, then driven", lookup + tamaro, 0, "result: the card reported no failure"},
+        {"the plug-in's own query refused", driven, 3,
+         "result: the card reported 1 failure: filter.QueryInterface(ICaptureCardEncoder) failed: 0x80004002 "
+         "E_NOINTERFACE"},
+        {"an empty file", "", 1,
+         "result: the run did not get through: \"no-log.log\": the file is empty, where a tracing device's log "
+         "holds a line for each filter made and each call on it, each beginning with its stamp, as \"2026-12-25 "
+         "06:40:01.123 [1234:5678] \""},
+        {"20 kB of random bytes", noise, 1,
+         "result: the run did not get through: \"no-log.log\": no line of the file is a trace log's, where a "
+         "tracing device's log holds a line for each filter made and each call on it, each beginning with its "
+         "stamp, as \"2026-12-25 06:40:01.123 [1234:5678] \""},
+    };
+    const std::string path = "no-log.log";
+    for (const Case& c : cases) {
+        std::ofstream(std::filesystem::u8path(path), std::ios::binary) << c.log;
+        const Output read = Probe({"--read-trace", path});
+        EXPECT_EQ(read.status, c.status) << c.what << read.err;
+        EXPECT_EQ(LinesOf(read.out).back(), c.result) << c.what;
+    }
+    std::filesystem::remove(std::filesystem::u8path(path));
 }
 
 // Ctrl-C ends the run where it came, and the report of what it did is
