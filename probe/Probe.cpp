@@ -16,11 +16,12 @@
 namespace {
 
 // Whether the command line asks for JSON, read before it is parsed, so that a
-// command line the probe refuses is answered in the form it asks for.
+// command line the probe refuses is answered in the form it asks for,
+// wherever --format stands, in a later step too.
 bool AsksForJson(const std::vector<std::string>& arguments)
 {
     bool json = false;
-    for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--then"; ++i) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         std::string form;
         if (argument == "--format" && i + 1 < arguments.size()) {

@@ -269,8 +269,8 @@ void ReadRun(const Segment& segment, ProbeOptions& options)
                                     "build has");
             }
             if (row.Has(OptionRow::kRegistersDevice)) {
-                Refuse(row.Name() + " sets up a device for the system device enumerator, which the Windows build "
-                                    "has");
+                Refuse(row.Name() + " works on a tracing device of the system device enumerator, which the "
+                                    "Windows build has");
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "ProbeSession.h"
 
 #include "CallText.h"
+#include "InputReaders.h"
 #include "Interrupt.h"
 #include "KCGenRegistry.h"
 #include "KCVsCaptureDevices.h"
@@ -8,6 +9,8 @@
 #include "ProbeError.h"
 #include "TamaBuild.h"
 #include "TextEncoding.h"
+
+#include <algorithm>
 
 ProbeSession::ProbeSession(const ProbeOptions& options, ProbeReport& report) : options_(options), report_(report) {}
 
@@ -133,6 +136,16 @@ void ProbeSession::TearDownAndCheck()
     Flush();
     if (const ULONG held = recorder_.Outstanding()) {
         throw ProbeError("the card still holds " + std::to_string(held) + " reference(s) from the plug-in");
+    }
+    // A value set for the run that no step read did nothing.
+    for (const auto& [name, value] : options_.registry) {
+        if (std::none_of(namesRead_.begin(), namesRead_.end(),
+                         [&](const std::string& read) { return InputReaders::SameName(read, name); })) {
+            report_.Note("--registry " +
+                         TextEncoding::Quoted(name + "=" + std::to_string(value), TextEncoding::kShownBytes) +
+                         " was never read: the plug-in reads the encoder's values when it applies a compressed "
+                         "record to the Davuvuri card, and no step did");
+        }
     }
 }
 
@@ -264,7 +277,11 @@ std::vector<DriverCall> ProbeSession::Flush()
 {
     std::vector<DriverCall> calls = recorder_.Take();
     report_.Calls(calls);
-    report_.Registry(KCGenRegistry::TakeReads());
+    const std::vector<KCGenRegistryRead> reads = KCGenRegistry::TakeReads();
+    for (const KCGenRegistryRead& read : reads) {
+        namesRead_.push_back(read.name);
+    }
+    report_.Registry(reads);
     Note(CheckCalls(calls));
     return calls;
 }

@@ -97,6 +97,7 @@ private:
     bool traced_ = false;
     std::string resolved_;
     std::string stepName_;
+    std::vector<std::string> namesRead_; // of the registry values the plug-in read
     of_internal::KCGenOfCreatorBase<KCVsSource>* creator_ = nullptr;
 
     HostGraph graph_;

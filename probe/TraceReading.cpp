@@ -3,18 +3,24 @@
 #include "CardChecks.h"
 #include "DriverCall.h"
 #include "HostOperations.h"
+#include "Interrupt.h"
 #include "KCTamaFrameSizes.h"
 #include "ProbeError.h"
 #include "TextEncoding.h"
 #include "WineSession.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,21 +118,85 @@ private:
 
 } // namespace
 
+namespace {
+
+// A line, without the carriage return a Windows log ends it with.
+bool NextLine(std::istream& file, std::string& line)
+{
+    if (!std::getline(file, line)) {
+        return false;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
+
+// The file's lines as they come, read on a thread of their own, so that
+// Ctrl-C ends the reading of a pipe that has not ended at once: what came
+// until then is read. A reader still waiting then is left to the process.
+std::vector<std::string> LinesUntilInterrupted(std::unique_ptr<std::istream> file)
+{
+    struct Shared {
+        std::mutex lock; // guards lines and ended
+        std::condition_variable more;
+        std::vector<std::string> lines;
+        bool ended = false;
+        std::unique_ptr<std::istream> file;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->file = std::move(file);
+    std::thread reader([shared] {
+        for (std::string line; NextLine(*shared->file, line);) {
+            const std::lock_guard<std::mutex> held(shared->lock);
+            shared->lines.push_back(std::move(line));
+        }
+        const std::lock_guard<std::mutex> held(shared->lock);
+        shared->ended = true;
+        shared->more.notify_all();
+    });
+    std::unique_lock<std::mutex> held(shared->lock);
+    while (!shared->ended && !Interrupted()) {
+        shared->more.wait_for(held, std::chrono::milliseconds(20));
+    }
+    std::vector<std::string> lines = std::move(shared->lines);
+    const bool ended = shared->ended;
+    held.unlock();
+    if (ended) {
+        reader.join();
+    } else {
+        reader.detach();
+    }
+    return lines;
+}
+
+} // namespace
+
 bool ReadTrace(const ProbeOptions& options, ProbeReport& report)
 {
     const std::string& path = options.readTrace;
-    std::ifstream file(std::filesystem::u8path(path), std::ios::binary);
-    if (!file) {
+    auto file = std::make_unique<std::ifstream>(std::filesystem::u8path(path), std::ios::binary);
+    if (!*file) {
         const std::string why = WineSession::WhyNamesAreLost();
         throw ProbeError("cannot read the trace log " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) +
                          (why.empty() ? "" : ": " + why));
     }
     report.Describe("log", path);
+    const std::vector<std::string> lines = LinesUntilInterrupted(std::move(file));
     try {
-        return ReadTrace(file, report);
+        return ReadTraceLines(lines, report);
     } catch (const ProbeError& refused) {
         throw ProbeError(TextEncoding::Quoted(path, TextEncoding::kShownBytes) + ": " + refused.what());
     }
+}
+
+bool ReadTrace(std::istream& file, ProbeReport& report)
+{
+    std::vector<std::string> lines;
+    for (std::string line; NextLine(file, line);) {
+        lines.push_back(std::move(line));
+    }
+    return ReadTraceLines(lines, report);
 }
 
 namespace {
@@ -145,15 +215,8 @@ std::optional<std::pair<std::size_t, std::size_t>> Stamp(const std::string& line
 
 } // namespace
 
-bool ReadTrace(std::istream& file, ProbeReport& report)
+bool ReadTraceLines(const std::vector<std::string>& lines, ProbeReport& report)
 {
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-    }
     // A file of other lines alone is no log whose card reported nothing.
     if (std::none_of(lines.begin(), lines.end(), [](const std::string& line) { return Stamp(line).has_value(); })) {
         throw ProbeError(std::string(lines.empty() ? "the file is empty" : "no line of the file is a trace log's") +

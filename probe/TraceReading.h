@@ -7,9 +7,14 @@
 #include "ProbeReport.h"
 
 #include <istream>
+#include <string>
+#include <vector>
 
 // True when the calls show a failure. Throws ProbeError when the file cannot
-// be read.
+// be read or holds no line of a log. Ctrl-C ends the reading of a file that
+// has not ended, a pipe's, at once, and what came until then is read.
 bool ReadTrace(const ProbeOptions& options, ProbeReport& report);
 // The same of a log's text, whatever it holds.
 bool ReadTrace(std::istream& log, ProbeReport& report);
+// The same of its lines.
+bool ReadTraceLines(const std::vector<std::string>& lines, ProbeReport& report);

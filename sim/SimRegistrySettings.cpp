@@ -93,7 +93,7 @@ std::wstring Text(const std::vector<BYTE>& bytes)
 }
 
 // Reads one registry value into the settings, or says why not; of a list,
-// each word it cannot read.
+// each word it cannot read, and then none of it.
 void ReadValue(SimSettings& settings, const Setting& setting, DWORD type, const std::vector<BYTE>& bytes,
                const std::function<void(const std::string&)>& refuse)
 {
@@ -118,12 +118,19 @@ void ReadValue(SimSettings& settings, const Setting& setting, DWORD type, const 
         setting.read(settings, TextEncoding::Utf8(text));
         return;
     }
+    // A list with a word it cannot read is left out whole, each such word said.
+    SimSettings read = settings;
+    bool whole = true;
     for (const std::wstring& word : Words(text)) {
         try {
-            setting.read(settings, TextEncoding::Utf8(word));
+            setting.read(read, TextEncoding::Utf8(word));
         } catch (const InputError& e) {
             refuse(e.what());
+            whole = false;
         }
+    }
+    if (whole) {
+        settings = read;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "CardIdentifiers.h"
 #include "FilterInterfaces.h"
+#include "SimSettings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,7 +44,7 @@ void SimulatedCard::ScribbleOnRefusal(bool scribble)
 SimFormat SimulatedCard::Format() const
 {
     const Held held(lock_);
-    return applied_ ? *applied_ : SimFormatSettings{}.Format(rate_);
+    return applied_ ? *applied_ : SimFormatSettings{}.Format(startRate_);
 }
 
 std::vector<SimFormat> SimulatedCard::Choices() const
@@ -121,6 +122,7 @@ void SimulatedCard::SetRate(double rate)
 {
     const Held held(lock_);
     rate_ = rate;
+    startRate_ = rate;
 }
 
 int SimulatedCard::Param(std::size_t index) const
@@ -192,9 +194,13 @@ ULONG SimulatedCard::Release()
     return left;
 }
 
+// A rate no capture card delivers is refused, and nothing kept.
 HRESULT SimulatedCard::ControlPart::SetRate(double framesPerSecond)
 {
     const Held held(card.lock_);
+    if (!(framesPerSecond > 0 && framesPerSecond <= SimSettings::kHighestRate)) {
+        return E_INVALIDARG;
+    }
     return card.Keep(DriverMethod::SetRate, card.rate_, framesPerSecond);
 }
 

@@ -67,7 +67,8 @@ public:
 
     // What it delivers, as the last ApplyFormat took the driver's calls up
     // or a program chose since (SimFormat.h); before either, its starting
-    // format at the rate it now has.
+    // format at the rate it was given: the driver's calls change nothing it
+    // delivers until an ApplyFormat takes them up.
     SimFormat Format() const override;
     // What a program may choose instead, under its standard and output.
     std::vector<SimFormat> Choices() const override;
@@ -253,6 +254,7 @@ private:
 
     mutable std::recursive_mutex lock_;
     double rate_ = 29.97;
+    double startRate_ = 29.97; // what it delivers at before an ApplyFormat
     int params_[3] = {0, 0, 0};
     bool followsStandard_ = false;
     FilterPart filter_{*this};

@@ -25,32 +25,42 @@ bool InputReaders::SameName(std::string_view a, std::string_view b)
 
 namespace {
 
-// The whole text as a number of the base, or nothing.
-std::optional<long long> Whole(std::string_view text, int base)
+// The whole text as a number of the base: its value, or that it is a number
+// past what a long long holds, or nothing.
+struct Number {
+    std::optional<long long> value;
+    bool past = false;
+};
+
+Number Whole(std::string_view text, int base)
 {
     long long value = 0;
     const char* end = text.data() + text.size();
     const auto [at, error] = std::from_chars(text.data(), end, value, base);
     if (text.empty() || at != end || error == std::errc::invalid_argument) {
-        return std::nullopt;
+        return {};
     }
     if (error == std::errc::result_out_of_range) {
-        throw InputError(std::string(text) + " is out of range");
+        return {std::nullopt, true};
     }
-    return value;
+    return {value};
 }
 
 // The number read, or why there is none: the text is no number, or the
-// number is out of the range.
-long long Checked(const std::string& text, std::optional<long long> value, long long lowest, long long highest)
+// number is out of the range, which the message gives.
+long long Checked(const std::string& text, const Number& number, long long lowest, long long highest)
 {
-    if (!value) {
+    if (!number.value && !number.past) {
         throw InputError(TextEncoding::Quoted(text, TextEncoding::kShownBytes) + " is not a number");
     }
-    if (*value < lowest || *value > highest) {
-        throw InputError(text + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) + ")");
+    if (number.past || *number.value < lowest || *number.value > highest) {
+        // A number as long as a screen is shown cut short, with its length.
+        const std::string shown =
+            text.size() <= TextEncoding::kShownBytes ? text : TextEncoding::Quoted(text, TextEncoding::kShownBytes);
+        throw InputError(shown + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) +
+                         ")");
     }
-    return *value;
+    return *number.value;
 }
 
 } // namespace
@@ -89,7 +99,7 @@ HRESULT InputReaders::ReadResult(const std::string& text)
     // Hex digits alone after the 0x: no sign.
     const std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
     const long long value =
-        Checked(text, hex && (digits.empty() || digits.front() == '-') ? std::nullopt : Whole(digits, hex ? 16 : 10),
+        Checked(text, hex && (digits.empty() || digits.front() == '-') ? Number{} : Whole(digits, hex ? 16 : 10),
                 std::numeric_limits<std::int32_t>::min(), 0xFFFFFFFFLL);
     return static_cast<HRESULT>(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
 }

@@ -14,8 +14,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using testing::Contains;
 using testing::HasSubstr;
@@ -191,14 +197,61 @@ TEST(ProbeTest, WhatThePinDeliversNeedsTheWindowsBuild)
     }
 }
 
+// A --registry value that no step reads did nothing, and the run says so:
+// the plug-in reads the encoder's values for a compressed record alone.
+TEST(ProbeTest, ARegistryValueNoStepReadsGetsANote)
+{
+    const std::string never = "note: --registry \"GopSize=25\" was never read: the plug-in reads the encoder's values "
+                              "when it applies a compressed record to the Davuvuri card, and no step did\n";
+    struct Case {
+        Lines arguments;
+        std::string err;
+    };
+    for (const Case& c :
+         {Case{{"--registry", "GopSize=25"}, never},
+          Case{{"--registry", "GopSize=25", "--card", "tamaro", "--compressed"},
+               "note: the Tamaro card has no encoder: a compressed record is sent RGB32 all the same\n" + never},
+          Case{{"--registry", "gopsize=25", "--compressed"}, ""},
+          Case{{"--registry", "GopSize=25", "--then", "--compressed"}, ""}}) {
+        const Output run = Probe(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.err) << c.arguments.size();
+    }
+}
+
+// Ctrl-C while a log is read from a pipe whose writer goes on: the reading
+// ends at once with what came, and the run is an interrupted one.
+TEST(ProbeTest, CtrlCEndsTheReadingOfAPipeAtOnce)
+{
+    const std::string pipe = "read-trace-interrupted.fifo";
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto run = std::async(std::launch::async, [&] { return Probe({"--read-trace", pipe}); });
+    const int writer = ::open(pipe.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const std::string line = "2026-12-25 06:57:25.962 [316:320] filter.QueryInterface(ICaptureCardControl)\r\n";
+    ASSERT_EQ(::write(writer, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "it waits for more";
+    SetInterrupted(true);
+    EXPECT_EQ(run.wait_for(std::chrono::seconds(2)), std::future_status::ready) << "Ctrl-C ended it";
+    ::close(writer);
+    const Output read = run.get();
+    SetInterrupted(false);
+    ::unlink(pipe.c_str());
+    EXPECT_EQ(read.status, 4);
+    EXPECT_THAT(LinesOf(read.out), testing::Contains("filter.QueryInterface(ICaptureCardControl)"));
+    EXPECT_EQ(LinesOf(read.out).back(), "result: interrupted by Ctrl-C; what the run did until then is reported");
+}
+
 TEST(ProbeTest, TracingDevicesNeedTheWindowsBuild)
 {
     for (const Lines& arguments :
          {Lines{"--trace-device", "Tamaro Card 1"}, Lines{"--untrace-device", "Tamaro Card 1"}}) {
         const Output run = Probe(arguments);
         EXPECT_EQ(run.status, 2);
-        EXPECT_THAT(run.err, HasSubstr(arguments[0] + " sets up a device for the system device enumerator, which "
-                                                      "the Windows build has"));
+        EXPECT_THAT(run.err, HasSubstr(arguments[0] + " works on a tracing device of the system device enumerator, "
+                                                      "which the Windows build has"));
     }
 }
 

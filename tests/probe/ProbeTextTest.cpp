@@ -72,6 +72,22 @@ TEST_P(ProbeTextTest, EndsInOneValidDocumentOrValidText)
     EXPECT_EQ(document.contains("error"), json.status == 1 || json.status == 2);
 }
 
+// A command line refused is one JSON document wherever --format json stands,
+// after a --then too, where the option itself is refused.
+TEST(ProbeTextTest, ARefusalIsOneDocumentWhereverFormatStands)
+{
+    for (const Lines& arguments :
+         {Lines{"--then", "--format", "json"}, Lines{"--then", "--frame-size", "big", "--format=json"},
+          Lines{"--colour", "--format", "json"}}) {
+        const Output refused = Probe(arguments);
+        EXPECT_EQ(refused.status, 2) << arguments[1];
+        nlohmann::json document;
+        ASSERT_NO_THROW(document = nlohmann::json::parse(refused.out)) << refused.out;
+        EXPECT_EQ(document.at("exitStatus"), 2);
+        EXPECT_TRUE(document.contains("error")) << refused.out;
+    }
+}
+
 std::vector<TextCase> Cases()
 {
     std::vector<TextCase> cases;

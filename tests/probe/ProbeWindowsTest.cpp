@@ -201,7 +201,8 @@ struct StreamCase {
 };
 
 // Each setting read as the probe's options are, whatever its length; what
-// cannot be taken up is said, and the rest still holds.
+// cannot be taken up is said, and the rest still holds; a list with a word
+// it cannot read is left out whole.
 TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
 {
     const std::string key = "Software\\Tamaro Simulated Card\\Simulated Tamaro Davuvuri";
@@ -244,8 +245,16 @@ TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
     EXPECT_THAT(taken.out, HasSubstr("encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL")) << "past 256 characters";
     EXPECT_THAT(taken.out, HasSubstr("control.GetParam1() = 287454020"));
     EXPECT_THAT(taken.out, HasSubstr("control.GetParam2() = 0")) << "not the bytes of the value before";
-    EXPECT_THAT(taken.out, HasSubstr("control.GetParam3() = 0")) << "silent, past a word refused: the plug-in's own 0";
+    EXPECT_THAT(taken.out, HasSubstr("control.GetParam3() = 0"));
     EXPECT_THAT(taken.out, HasSubstr("deviceString \"287454020 0 0\""));
+
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Fail", "SetGopSize=E_NOTIMPL Foo");
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Silent", "GetParam1 QueryInterface");
+    const Output whole = Probe({"--device", "Simulated Tamaro Davuvuri", "--compressed"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_THAT(LinesOf(whole.out), Contains("encoder.SetGopSize(10)")) << "no part of Fail is taken";
+    EXPECT_THAT(LinesOf(whole.out), Contains("control.GetParam1() = 287454020")) << "no part of Silent is taken";
+    EXPECT_THAT(whole.err, HasSubstr(card + "Fail: no driver method \"Foo\""));
 }
 
 TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)

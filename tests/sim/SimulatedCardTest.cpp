@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <uuids.h>
 
 namespace {
@@ -34,6 +37,31 @@ TEST(SimulatedCardTest, KeepsWhatItIsSetUnlessTheCallFails)
     EXPECT_EQ(rate, 50.0);
     EXPECT_EQ(second, -7);
     EXPECT_EQ(third, 0);
+}
+
+// A rate no capture card delivers is refused, and the card keeps its own;
+// so is an ApplyFormat the card was told to fail, which changes nothing it
+// delivers, though what it reports follows its calls.
+TEST(SimulatedCardTest, RefusesARateItCannotDeliverAndAFailedFormatTakesNothingUp)
+{
+    SimulatedCard card;
+    auto control = ControlOf(card);
+    for (const double rate : {2000.0, 0.0, -25.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        EXPECT_EQ(control->SetRate(rate), E_INVALIDARG) << rate;
+        EXPECT_EQ(card.Rate(), 29.97) << rate;
+    }
+    EXPECT_EQ(control->SetRate(1000.0), S_OK);
+    EXPECT_EQ(card.Rate(), 1000.0);
+
+    SimulatedCard failing;
+    failing.FollowStandard(true);
+    failing.SetResult(DriverMethod::ApplyFormat, E_FAIL);
+    auto driver = ControlOf(failing);
+    EXPECT_EQ(driver->SetStandard(0, 0), S_OK);
+    EXPECT_EQ(driver->SetFrameSize(2, 0, 0), S_OK);
+    EXPECT_EQ(driver->ApplyFormat(0, 0), E_FAIL);
+    EXPECT_EQ(failing.Rate(), 25.0) << "GetRate follows the standard";
+    EXPECT_EQ(failing.Format(), SimFormatSettings{}.Format(29.97)) << "what it delivers is what it did";
 }
 
 TEST(SimulatedCardTest, SilentMethodWritesNothingAndAnswersAsTold)
