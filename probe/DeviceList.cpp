@@ -169,8 +169,7 @@ ChosenDevice ChooseDevice(const ProbeOptions& options)
     }
     if (!chosen.index) {
         if (options.devicePath) {
-            throw ProbeError("no capture device has the path " +
-                             TextEncoding::Quoted(*options.devicePath, TextEncoding::kShownBytes) +
+            throw ProbeError("no capture device has the path " + TextEncoding::QuotedPath(*options.devicePath) +
                              "; --list-devices lists the paths");
         }
         if (options.deviceIndex) {

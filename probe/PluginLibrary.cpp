@@ -10,8 +10,8 @@ void PluginLibrary::RequireEntry(const std::string& path)
 {
     if (!entry_) {
         Unload();
-        throw ProbeError(TextEncoding::Quoted(path, TextEncoding::kShownBytes) +
-                         " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" + kEntry + ")");
+        throw ProbeError(TextEncoding::QuotedPath(path) + " is not a Tamaro plug-in: it has no Tama::InitTamaDll (" +
+                         kEntry + ")");
     }
 }
 

@@ -17,8 +17,7 @@ PluginLibrary::PluginLibrary(const std::string& path)
         if (reason.rfind(path + ": ", 0) == 0) {
             reason.erase(0, path.size() + 2);
         }
-        throw ProbeError("cannot load the plug-in " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) + ": " +
-                         reason);
+        throw ProbeError("cannot load the plug-in " + TextEncoding::QuotedPath(path) + ": " + reason);
     }
     entry_ = reinterpret_cast<void (*)()>(dlsym(handle_, kEntry));
     RequireEntry(path);

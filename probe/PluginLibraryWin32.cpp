@@ -34,7 +34,7 @@ PluginLibrary::PluginLibrary(const std::string& path)
     HMODULE module = LoadLibraryW(TextEncoding::Wide(path).c_str());
     if (!module) {
         // The reason names the file as the message does.
-        const std::string shown = TextEncoding::Quoted(path, TextEncoding::kShownBytes);
+        const std::string shown = TextEncoding::QuotedPath(path);
         const std::string reason = LastError(TextEncoding::Wide(shown));
         const std::string why = WineSession::WhyNamesAreLost();
         throw ProbeError("cannot load the plug-in " + shown + ": " + reason + (why.empty() ? "" : "; " + why));

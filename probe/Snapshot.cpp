@@ -17,7 +17,7 @@ void Check(HRESULT result, const std::string& path, const char* what, const std:
 {
     if (FAILED(result)) {
         const std::string text = SystemText(result);
-        throw ProbeError("cannot save " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) + ": " + what + " (" +
+        throw ProbeError("cannot save " + TextEncoding::QuotedPath(path) + ": " + what + " (" +
                          ResultNames::Named(result) + (text.empty() ? "" : ", " + text) + ")" +
                          (why.empty() ? "" : "; " + why));
     }
@@ -46,7 +46,7 @@ void SavePicture(const std::string& path, PictureFile kind, int width, int heigh
     const auto stride = static_cast<std::size_t>(width) * 3;
     const std::size_t size = stride * static_cast<std::size_t>(height);
     if (width <= 0 || height <= 0 || picture.size() < size) {
-        throw ProbeError("cannot save " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) +
+        throw ProbeError("cannot save " + TextEncoding::QuotedPath(path) +
                          ": the picture holds fewer bytes than its size needs");
     }
     // WIC reads the pixels and does not change them.

@@ -178,7 +178,7 @@ bool ReadTrace(const ProbeOptions& options, ProbeReport& report)
     auto file = std::make_unique<std::ifstream>(std::filesystem::u8path(path), std::ios::binary);
     if (!*file) {
         const std::string why = WineSession::WhyNamesAreLost();
-        throw ProbeError("cannot read the trace log " + TextEncoding::Quoted(path, TextEncoding::kShownBytes) +
+        throw ProbeError("cannot read the trace log " + TextEncoding::QuotedPath(path) +
                          (why.empty() ? "" : ": " + why));
     }
     report.Describe("log", path);
@@ -186,7 +186,7 @@ bool ReadTrace(const ProbeOptions& options, ProbeReport& report)
     try {
         return ReadTraceLines(lines, report);
     } catch (const ProbeError& refused) {
-        throw ProbeError(TextEncoding::Quoted(path, TextEncoding::kShownBytes) + ": " + refused.what());
+        throw ProbeError(TextEncoding::QuotedPath(path) + ": " + refused.what());
     }
 }
 

@@ -76,7 +76,7 @@ std::optional<ListedDevice> NamedSo(const std::string& name)
 // whole: the end of a path is what tells two devices apart.
 [[noreturn]] void Refused(HRESULT result, const std::string& device, const std::string& listedAs = {})
 {
-    const std::string named = TextEncoding::Quoted(device);
+    const std::string named = TextEncoding::QuotedPath(device);
     const std::string listed = TextEncoding::Quoted(listedAs);
     switch (result) {
     case HRESULT_FROM_WIN32(ERROR_DUP_NAME): {

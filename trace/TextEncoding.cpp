@@ -89,6 +89,22 @@ std::string TextEncoding::Quoted(std::string_view text, std::size_t most)
     return quoted + '"';
 }
 
+std::string TextEncoding::QuotedPath(std::string_view text)
+{
+    if (text.size() <= kShownPathBytes) {
+        return Quoted(text);
+    }
+    // Its start and end, at whole characters: the end of a device's path or
+    // a file's is what tells two apart.
+    std::size_t end = text.size() - kShownPathBytes / 2;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        ++end;
+    }
+    const std::string start = Quoted(text.substr(0, kShownPathBytes / 2), kShownPathBytes / 2);
+    const std::string last = Quoted(text.substr(end));
+    return start.substr(0, start.size() - 1) + "..." + last.substr(1) + " (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string TextEncoding::OneLine(std::string_view text)
 {
     std::string line;

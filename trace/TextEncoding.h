@@ -17,6 +17,11 @@ public:
     // it is, as it stands in a Windows path. Past most bytes it is cut short,
     // and its length said: "abc..." (70000 bytes).
     static std::string Quoted(std::string_view text, std::size_t most = std::string_view::npos);
+    // A path, as Quoted, whole up to kShownPathBytes; past them cut in the
+    // middle, its start and its end kept: "@device:sw:{...}...\Card 2"
+    // (300 bytes).
+    static std::string QuotedPath(std::string_view text);
+    static constexpr std::size_t kShownPathBytes = 192;
     // A message on one line: printable, control characters as \xHH.
     static std::string OneLine(std::string_view text);
     // How long a quoted value people typed may run in a message.

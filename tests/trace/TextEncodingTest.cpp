@@ -3,6 +3,7 @@
 // back as the one value it was.
 #include "TextEncoding.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,3 +49,20 @@ TEST(TextEncodingCutTest, ALongValueIsCutShortWithItsLength)
 }
 
 } // namespace
+
+// A path is shown whole, and past its limit cut in the middle, at whole
+// characters, with its end, which tells two devices apart, kept.
+TEST(TextEncodingTest, APathIsCutInTheMiddleKeepingItsEnd)
+{
+    const std::string short_ = "@device:sw:{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Simulated Tamaro";
+    EXPECT_EQ(TextEncoding::QuotedPath(short_), TextEncoding::Quoted(short_));
+    const std::string start = "@device:pnp:\\\\?\\usb#vid_1234&pid_5678";
+    const std::string long_ = start + std::string(300, 'x') + "\u00e9\u00e9\u00e9 \u041a\u0430\u0440\u0442\u0430 2";
+    const std::string shown = TextEncoding::QuotedPath(long_);
+    EXPECT_EQ(shown.rfind("\"" + start, 0), 0u) << shown;
+    EXPECT_THAT(shown,
+                testing::EndsWith("\u041a\u0430\u0440\u0442\u0430 2\" (" + std::to_string(long_.size()) + " bytes)"));
+    EXPECT_THAT(shown, testing::HasSubstr("..."));
+    EXPECT_EQ(shown.find("\\x"), std::string::npos) << "no character cut in two: " << shown;
+    EXPECT_LT(shown.size(), long_.size());
+}
