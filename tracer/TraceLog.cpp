@@ -66,7 +66,7 @@ void NoteOnce(const std::wstring& path, DWORD error)
 }
 
 // The line appended, the file rolled over first where it would pass its
-// size; false where it cannot be written.
+// size; false where it cannot be written, or cannot be rolled over.
 bool Append(const std::wstring& path, const std::string& line)
 {
     HANDLE file = OpenForAppending(path);
@@ -77,7 +77,11 @@ bool Append(const std::wstring& path, const std::string& line)
     if (GetFileSizeEx(file, &size) &&
         static_cast<unsigned long long>(size.QuadPart) + line.size() > kTraceLogMostBytes && size.QuadPart > 0) {
         CloseHandle(file);
-        MoveFileExW(path.c_str(), (path + L".1").c_str(), MOVEFILE_REPLACE_EXISTING);
+        // Where the older log cannot be replaced (a program holds it open),
+        // the line is lost rather than the log let grow past its size.
+        if (!MoveFileExW(path.c_str(), (path + L".1").c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            return false;
+        }
         file = OpenForAppending(path);
         if (file == INVALID_HANDLE_VALUE) {
             return false;

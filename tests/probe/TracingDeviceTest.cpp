@@ -6,6 +6,7 @@
 #include "ProbeOutput.h"
 #include "RegisteredServer.h"
 #include "TamaroTrace.h"
+#include "TraceLog.h"
 #include "TextEncoding.h"
 
 #include <gmock/gmock.h>
@@ -20,6 +21,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 using testing::Contains;
 using testing::Not;
@@ -442,6 +445,75 @@ TEST_F(TracingDeviceTest, ALogPastItsSizeRollsOver)
 
 // Two programs driving the card through it at once: each line whole, and
 // each program's calls all there.
+// Writers that pass the log's size at once, as the filters of several
+// programs do, roll it over once: the older log is kept whole, and every
+// line is in one of the two, once.
+TEST_F(TracingDeviceTest, WritersAtTheSizeRollTheLogOverOnce)
+{
+    for (int round = 0; round < 3; ++round) {
+        const std::string old = std::string(kTraceLogMostBytes - 20000, 'x') + "\r\n";
+        std::ofstream(TextEncoding::Utf8(log), std::ios::binary) << old;
+        DeleteFileW((log + L".1").c_str());
+        constexpr int kWriters = 8;
+        constexpr int kLines = 1000;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([w] {
+                const TraceLog writing;
+                for (int i = 0; i < kLines; ++i) {
+                    writing.Write("writer " + std::to_string(w) + " line " + std::to_string(i));
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+        const auto text = [](const std::wstring& path) {
+            std::ifstream file(TextEncoding::Utf8(path), std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        };
+        const std::string rolled = text(log + L".1");
+        ASSERT_EQ(rolled.compare(0, old.size(), old), 0) << "round " << round << ": the older log is not whole";
+        std::map<std::string, int> seen;
+        for (const std::string& part : {rolled.substr(old.size()), text(log)}) {
+            for (const std::string& line : LinesOf(part)) {
+                const std::size_t at = line.find("] ");
+                ASSERT_NE(at, std::string::npos) << line;
+                ++seen[line.substr(at + 2, line.size() - at - 3)];
+            }
+        }
+        ASSERT_EQ(seen.size(), static_cast<std::size_t>(kWriters * kLines)) << "round " << round;
+        for (const auto& [line, count] : seen) {
+            ASSERT_EQ(count, 1) << line;
+        }
+    }
+}
+
+// Where the older log cannot be replaced, as while a program holds it open,
+// the log does not grow past its size: lines are lost until it can be.
+TEST_F(TracingDeviceTest, ALogThatCannotRollOverDoesNotGrowPastItsSize)
+{
+    const std::string old(kTraceLogMostBytes - 10, 'x');
+    std::ofstream(TextEncoding::Utf8(log), std::ios::binary) << old;
+    std::ofstream(TextEncoding::Utf8(log + L".1"), std::ios::binary) << "the older log";
+    HANDLE held = CreateFileW((log + L".1").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    {
+        const TraceLog writing;
+        for (int i = 0; i < 100; ++i) {
+            writing.Write("lost " + std::to_string(i));
+        }
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(log.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_LE(data.nFileSizeLow, kTraceLogMostBytes) << "the log grew past its size";
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    CloseHandle(held);
+    TraceLog().Write("kept");
+    const Lines logged = Logged();
+    EXPECT_EQ(logged, Lines{"kept"}) << "rolled over once it could be";
+}
+
 TEST_F(TracingDeviceTest, TwoProgramsAtOnceWriteWholeLines)
 {
     ASSERT_EQ(trace(kCard.c_str(), kTraced.c_str(), nullptr, 0), S_OK);
@@ -477,8 +549,10 @@ TEST_F(TracingDeviceTest, TwoProgramsAtOnceWriteWholeLines)
         }
     }
     EXPECT_EQ(gopSizes.size(), 2u) << text;
-    for (const auto& [process, count] : gopSizes) {
-        EXPECT_EQ(count, 1) << "process " << process;
+    for (const PROCESS_INFORMATION& process : started) {
+        EXPECT_EQ(gopSizes[std::to_string(process.dwProcessId)], 1)
+            << "the stamp names each program's process first: " << process.dwProcessId << "\n"
+            << text;
     }
 }
 
