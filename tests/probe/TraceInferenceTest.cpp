@@ -265,6 +265,38 @@ TEST(ReadTraceNotesTest, TwoProcessesInOneLogAreReadApart)
     EXPECT_EQ(document.at("setup").at("calls").size(), CallsOf(fixed.out).size() + CallsOf(plain.out).size());
 }
 
+// One process's calls made from two threads, as a host that applies a
+// record on one and reads the rate on another, are one filter's: read by the
+// process the stamp names first, not by the thread.
+TEST(ReadTraceNotesTest, OneProcessesCallsFromTwoThreadsAreReadAsOne)
+{
+    const Output run = Probe({"--standard", "2", "--sim-rate", "25"});
+    Lines lines = LogLines(CallsOf(run.out), 316);
+    for (std::size_t i = 1; i < lines.size(); i += 2) {
+        lines[i].replace(lines[i].find(":320]"), 5, ":324]");
+    }
+    const LogFile log(lines);
+    const Output read = log.Read();
+    EXPECT_EQ(read.err, CallNotes(run.err));
+    EXPECT_THAT(LinesStartingWith(read.out, "# The host applied"),
+                ElementsAre("# The host applied standard 2, frameSize 0, compressed false, deviceString \"\""));
+    EXPECT_EQ(LinesStartingWith(read.out, "control.").size(), LinesStartingWith(run.out, "control.").size());
+}
+
+// Each record a host applies is judged anew: the same finding after the
+// next record is noted again, as a run notes it in each step.
+TEST(ReadTraceNotesTest, TheSameFindingAfterTheNextRecordIsNotedAgain)
+{
+    const Output run = Probe({"--standard", "2", "--sim-rate", "25", "--then", "--frame-size", "1"});
+    ASSERT_EQ(LinesStartingWith(run.err, "note: step ").size(), 2u) << run.err;
+    const LogFile log(LogLines(CallsOf(run.out), 316));
+    const Output read = log.Read();
+    const std::string note =
+        "note: the card reports 25 frames per second, GetFrameRate gives 29.97 (fixed under standard 2)\n";
+    EXPECT_EQ(read.err, note + note);
+    EXPECT_EQ(LinesStartingWith(read.out, "# The host applied").size(), 2u);
+}
+
 // A log is a file anyone may write: its headings are shown on their line, in
 // UTF-8, whatever they hold; a stamp without a thread is a process's.
 TEST(ReadTraceNotesTest, AHeadingOfAnyBytesStaysOnItsLine)
