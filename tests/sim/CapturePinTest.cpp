@@ -580,6 +580,35 @@ TEST_F(CapturePinTest, DroppedFramesAreCountedWhenTheDownstreamPinRefuses)
     EXPECT_EQ(dropped->GetNumDropped(nullptr), E_POINTER);
 }
 
+// Each stream is counted from its own start: a run after a stop counts its
+// own frames, not the last stream's too; a pause and a run go on counting.
+TEST_F(CapturePinTest, EachStreamIsCountedFromItsStart)
+{
+    const auto dropped = ComPtr<IAMDroppedFrames>::Query(card.Filter(), IID_IAMDroppedFrames);
+    ASSERT_TRUE(dropped);
+    const auto delivered = [&] {
+        long count = -1;
+        EXPECT_EQ(dropped->GetNumNotDropped(&count), S_OK);
+        return count;
+    };
+    ASSERT_EQ(control->Run(), S_OK);
+    Wait(0.6);
+    ASSERT_EQ(control->Pause(), S_OK);
+    const long first = delivered();
+    ASSERT_EQ(control->Run(), S_OK);
+    Wait(0.3);
+    ASSERT_EQ(control->Stop(), S_OK);
+    const long paused = delivered();
+    EXPECT_GE(first, 10);
+    EXPECT_GE(paused, first + 5) << "a pause goes on counting";
+    ASSERT_EQ(control->Run(), S_OK);
+    Wait(0.5);
+    ASSERT_EQ(control->Stop(), S_OK);
+    const long second = delivered();
+    EXPECT_GE(second, 5);
+    EXPECT_LT(second, paused) << "the next stream counts from its start";
+}
+
 // A window on the capture pin, set as the capture graph builder's
 // ControlStream sets one (the pin of the category, its IAMStreamControl, the
 // stop first with one frame more, then the start), in the graph's reference
@@ -735,6 +764,10 @@ TEST_F(CapturePinTest, TheTvFormatIsTheCardsStandard)
     card.SetResult(DriverMethod::SetStandard, S_OK);
     ASSERT_EQ(control->Run(), S_OK);
     EXPECT_EQ(decoder->put_TVFormat(AnalogVideo_NTSC_M), VFW_E_NOT_STOPPED);
+    EXPECT_EQ(decoder->put_TVFormat(AnalogVideo_PAL_B), VFW_E_NOT_STOPPED)
+        << "nor one whose format the pin carries already: the standard does not change under a running stream";
+    EXPECT_EQ(decoder->get_TVFormat(&value), S_OK);
+    EXPECT_EQ(value, AnalogVideo_NTSC_M);
     ASSERT_EQ(control->Stop(), S_OK);
     EXPECT_EQ(decoder->put_TVFormat(AnalogVideo_NTSC_M), S_OK);
     caps = Caps();
@@ -778,6 +811,7 @@ TEST_F(CapturePinTest, PersistStreamKeepsTheChosenFormat)
     const LARGE_INTEGER begin{};
     ASSERT_EQ(saved->Seek(begin, STREAM_SEEK_SET, nullptr), S_OK);
     EXPECT_EQ(persist->Load(saved.Get()), S_OK);
+    EXPECT_EQ(persist->IsDirty(), S_FALSE) << "what was loaded is what is saved";
     AM_MEDIA_TYPE* loaded = nullptr;
     ASSERT_EQ(config->GetFormat(&loaded), S_OK);
     const OwnedMediaType owned(loaded);

@@ -47,9 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, SimGeometryTest,
                                          GeometryCase{0, 2, 0, 0, 352, 288}, GeometryCase{0, 3, 0, 0, 176, 144},
                                          GeometryCase{1, 4, 352, 240, 352, 240}, GeometryCase{0, 4, 704, 576, 704, 576},
                                          GeometryCase{1, 4, 0, 0, 704, 480}, GeometryCase{1, 4, 704, 576, 704, 480},
-                                         GeometryCase{1, 4, 351, 240, 704, 480}, GeometryCase{1, 4, -2, 240, 704, 480},
-                                         GeometryCase{1, 7, 352, 240, 704, 480}, GeometryCase{5, 2, 0, 0, 352, 240},
-                                         GeometryCase{1, -1, 0, 0, 704, 480}));
+                                         GeometryCase{1, 4, 351, 240, 704, 480}, GeometryCase{1, 4, 352, 241, 704, 480},
+                                         GeometryCase{1, 4, -2, 240, 704, 480}, GeometryCase{1, 7, 352, 240, 704, 480},
+                                         GeometryCase{5, 2, 0, 0, 352, 240}, GeometryCase{1, -1, 0, 0, 704, 480}));
 
 // Each frame starts when the card has captured it: a frame's time after the
 // stream's start, never at 0.
