@@ -139,8 +139,9 @@ void ProbeSession::TearDownAndCheck()
     }
     // A value set for the run that no step read did nothing.
     for (const auto& [name, value] : options_.registry) {
+        const std::string& set = name;
         if (std::none_of(namesRead_.begin(), namesRead_.end(),
-                         [&](const std::string& read) { return InputReaders::SameName(read, name); })) {
+                         [&set](const std::string& read) { return InputReaders::SameName(read, set); })) {
             report_.Note("--registry " +
                          TextEncoding::Quoted(name + "=" + std::to_string(value), TextEncoding::kShownBytes) +
                          " was never read: the plug-in reads the encoder's values when it applies a compressed "
