@@ -31,7 +31,7 @@ tama_install_windows() {
 }
 
 # What only the tests use: an X server of their own and what looks at its
-# windows.
+# windows, and a decoder of the card's MPEG-4 that no one here wrote.
 tama_install_tests() {
-    tama_install xvfb x11-utils imagemagick xdotool
+    tama_install xvfb x11-utils imagemagick xdotool ffmpeg
 }

@@ -2,6 +2,7 @@
 
 #include "CardIdentifiers.h"
 #include "ReferenceTime.h"
+#include "SimMpeg4.h"
 
 #include <algorithm>
 #include <array>
@@ -284,24 +285,107 @@ std::size_t SimFormat::SampleSize(std::uint64_t frame) const
     if (!Mpeg4()) {
         return Stride() * static_cast<std::size_t>(height);
     }
-    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::size_t predicted = std::max(kLeastMpeg4, pixels * std::size_t{quality} / 800);
-    return SyncPoint(frame) ? 4 * predicted : predicted;
+    std::vector<unsigned char> sample(MaxSampleSize());
+    return Fill(frame, sample.data());
 }
 
-std::size_t SimFormat::MaxSampleSize() const { return SampleSize(0); }
-
-void SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
+std::size_t SimFormat::MaxSampleSize() const
 {
-    const std::size_t size = SampleSize(frame);
-    if (Mpeg4()) {
-        // A VOP start code, its coding type (I or P), then filler.
-        const unsigned char vop[] = {0x00, 0x00, 0x01, 0xB6,
-                                     static_cast<unsigned char>(SyncPoint(frame) ? 0x00 : 0x40)};
-        std::memcpy(data, vop, sizeof vop);
-        std::memset(data + sizeof vop, 0xFF, size - sizeof vop);
-        return;
+    if (!Mpeg4()) {
+        return SampleSize(0);
     }
+    return SimMpeg4::Headers(width, height, rate).size() + SimMpeg4::MostBytes(width, height);
+}
+
+std::size_t SimFormat::EstimatedSampleSize() const
+{
+    if (!Mpeg4()) {
+        return SampleSize(0);
+    }
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    return std::max(kLeastMpeg4, pixels * std::size_t{quality} / 800);
+}
+
+std::vector<unsigned char> SimFormat::Mpeg4Headers() const { return SimMpeg4::Headers(width, height, rate); }
+
+void SimFormat::Picture(std::uint64_t number, SimPicture& picture) const
+{
+    picture.Resize(width, height);
+    const auto columns = static_cast<std::size_t>(width);
+    const auto shift = static_cast<std::size_t>((number * 4) % columns);
+    const auto shown = static_cast<std::uint32_t>(number);
+    const auto rows = static_cast<std::size_t>(height);
+    const std::size_t stripFrom = rows - rows / 8;
+    const std::array<Yuv, 8>& yuv = BarsInYuv();
+    const auto lumaWidth = static_cast<std::size_t>(picture.lumaWidth);
+    const auto lumaHeight = static_cast<std::size_t>(picture.lumaHeight);
+    // One row of the bars and one of the strip, their colours, the last
+    // column repeated to the plane's end; every other row a copy.
+    std::vector<std::size_t> bars(lumaWidth);
+    std::vector<std::size_t> strip(lumaWidth);
+    for (std::size_t x = 0; x < lumaWidth; ++x) {
+        const std::size_t at = std::min(x, columns - 1);
+        bars[x] = (at + columns - shift) % columns * 8 / columns;
+        strip[x] = ((shown >> (31 - at * 32 / columns)) & 1) != 0 ? kWhite : kBlack;
+    }
+    const auto rowOf = [&](std::size_t y) -> const std::vector<std::size_t>& {
+        return std::min(y, rows - 1) >= stripFrom ? strip : bars;
+    };
+    for (std::size_t y = 0; y < lumaHeight; ++y) {
+        unsigned char* row = picture.y.data() + y * lumaWidth;
+        if (y > 0 && &rowOf(y) == &rowOf(y - 1)) {
+            std::memcpy(row, row - lumaWidth, lumaWidth);
+            continue;
+        }
+        const std::vector<std::size_t>& colours = rowOf(y);
+        for (std::size_t x = 0; x < lumaWidth; ++x) {
+            row[x] = yuv[colours[x]].y;
+        }
+    }
+    // Chroma of a pair of pixels and of a pair of rows is the first's, as
+    // the YUY2 picture has it.
+    const std::size_t chromaWidth = lumaWidth / 2;
+    for (std::size_t y = 0; y < lumaHeight / 2; ++y) {
+        unsigned char* u = picture.u.data() + y * chromaWidth;
+        unsigned char* v = picture.v.data() + y * chromaWidth;
+        if (y > 0 && &rowOf(2 * y) == &rowOf(2 * y - 2)) {
+            std::memcpy(u, u - chromaWidth, chromaWidth);
+            std::memcpy(v, v - chromaWidth, chromaWidth);
+            continue;
+        }
+        const std::vector<std::size_t>& colours = rowOf(2 * y);
+        for (std::size_t x = 0; x < chromaWidth; ++x) {
+            u[x] = yuv[colours[2 * x]].u;
+            v[x] = yuv[colours[2 * x]].v;
+        }
+    }
+}
+
+std::size_t SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
+{
+    if (Mpeg4()) {
+        // The headers before each I-VOP; a P-VOP from the frame before.
+        const bool sync = SyncPoint(frame) || frame == 0;
+        std::vector<unsigned char> sample = sync ? Mpeg4Headers() : std::vector<unsigned char>();
+        SimPicture picture;
+        Picture(Number(frame), picture);
+        SimPicture previous;
+        SimMpeg4::Vop vop;
+        vop.picture = &picture;
+        vop.quantiser = SimMpeg4::QuantiserOf(quality);
+        vop.timing = SimMpeg4::TimingOf(rate);
+        vop.tick = Number(frame) * vop.timing.increment;
+        vop.lastTick = frame == 0 ? 0 : Number(frame - 1) * vop.timing.increment;
+        if (!sync) {
+            Picture(Number(frame - 1), previous);
+            vop.previous = &previous;
+            vop.shift = static_cast<int>((Number(frame) - Number(frame - 1)) * 4 % static_cast<std::uint64_t>(width));
+        }
+        SimMpeg4::Encode(vop, sample);
+        std::memcpy(data, sample.data(), sample.size());
+        return sample.size();
+    }
+    const std::size_t size = SampleSize(frame);
     const std::uint64_t number = Number(frame);
     const auto columns = static_cast<std::size_t>(width);
     // The bars, moving right; the strip, the number's bits from the left.
@@ -326,4 +410,5 @@ void SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
             std::memcpy(stripAt + y * stride, stripAt, stride);
         }
     }
+    return size;
 }

@@ -62,6 +62,8 @@
 // at index 1, mode 0, RGB32: 704 x 480 frames at the rate it has.
 #pragma once
 
+#include "SimMpeg4.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -130,11 +132,21 @@ struct SimFormat {
     bool SyncPoint(std::uint64_t frame) const;
     // A row's bytes in memory, for uncompressed layouts.
     std::size_t Stride() const;
+    // Frame k's size: an uncompressed frame's, or its VOP's, its headers
+    // with it at a sync point.
     std::size_t SampleSize(std::uint64_t frame) const;
     // The largest sample of the format, for the allocator.
     std::size_t MaxSampleSize() const;
-    // Frame k's payload, SampleSize(k) bytes.
-    void Fill(std::uint64_t frame, unsigned char* data) const;
+    // What a sample takes on average, as a media type's bit rate says it.
+    std::size_t EstimatedSampleSize() const;
+    // Frame k's payload into data, which holds MaxSampleSize() bytes; its
+    // size. In MPEG-4, frame 0 and each sync point an I-VOP after the
+    // stream's headers, the rest P-VOPs from the frame before (SimMpeg4.h).
+    std::size_t Fill(std::uint64_t frame, unsigned char* data) const;
+    // The picture of frame `number` of the grid, in YUV 4:2:0.
+    void Picture(std::uint64_t number, SimPicture& picture) const;
+    // The stream's headers, which an MPEG-4 media type carries.
+    std::vector<unsigned char> Mpeg4Headers() const;
 
     bool operator==(const SimFormat& other) const
     {

@@ -15,7 +15,7 @@ DWORD BitRate(const SimFormat& format, std::int64_t interval)
         return 0;
     }
     const double bits =
-        8.0 * static_cast<double>(format.SampleSize(1)) * kUnitsPerSecond / static_cast<double>(interval);
+        8.0 * static_cast<double>(format.EstimatedSampleSize()) * kUnitsPerSecond / static_cast<double>(interval);
     return static_cast<DWORD>(std::fmin(bits, 4e9));
 }
 

@@ -109,15 +109,14 @@ void SimStreamThread::Offer(const Run& run, std::uint64_t frame, bool& first)
     };
     ComPtr<IMediaSample> sample;
     BYTE* data = nullptr;
-    const std::size_t size = format.SampleSize(frame);
     if (FAILED(run.allocator->GetBuffer(sample.Receive(), nullptr, nullptr, 0)) || !sample ||
-        FAILED(sample->GetPointer(&data)) || static_cast<std::size_t>(sample->GetSize()) < size) {
+        FAILED(sample->GetPointer(&data)) || static_cast<std::size_t>(sample->GetSize()) < format.MaxSampleSize()) {
         if (!stopping()) {
             Drop(number);
         }
         return;
     }
-    format.Fill(frame, data);
+    const std::size_t size = format.Fill(frame, data);
     sample->SetActualDataLength(static_cast<long>(size));
     if (run.stamped) {
         REFERENCE_TIME begins = format.Start(frame);

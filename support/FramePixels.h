@@ -33,15 +33,22 @@ inline bool Bright(const SimFormat& format, const unsigned char* frame, int x, i
     return frame[at] > 128;
 }
 
-// The 32 blocks of the strip, read at their middles, the leftmost the most
-// significant.
-inline std::uint32_t StripNumber(const SimFormat& format, const unsigned char* frame)
+// The 32 blocks of the strip of a picture of the size, read at their
+// middles by bright(x, y), the leftmost the most significant.
+template <class IsBright>
+std::uint32_t StripNumberBy(int width, int height, IsBright bright)
 {
     std::uint32_t number = 0;
-    const int y = format.height - 1 - format.height / 16;
+    const int y = height - 1 - height / 16;
     for (int block = 0; block < 32; ++block) {
-        const int x = (2 * block + 1) * format.width / 64;
-        number = number << 1 | (Bright(format, frame, x, y) ? 1u : 0u);
+        const int x = (2 * block + 1) * width / 64;
+        number = number << 1 | (bright(x, y) ? 1u : 0u);
     }
     return number;
+}
+
+inline std::uint32_t StripNumber(const SimFormat& format, const unsigned char* frame)
+{
+    return StripNumberBy(format.width, format.height,
+                         [&](int x, int y) { return Bright(format, frame, x, y); });
 }

@@ -1,0 +1,203 @@
+// The card's MPEG-4 stream, decoded by Debian's ffmpeg, a decoder that no one
+// here wrote: for each size of both standards and GOP lengths of 1, 10 and
+// 25, sixty frames decode with no error, each the model's picture to 30 dB
+// and with its frame number in the strip; I-VOPs come where the GOP length
+// says them, a P-VOP is a fraction of an I-VOP, and the size falls with the
+// quality.
+#include "FramePixels.h"
+#include "SimFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrames = 60;
+
+struct Decoded {
+    int status = -1;
+    std::string errors;
+    std::vector<std::vector<unsigned char>> luma; // each frame's luma plane
+};
+
+// The elementary stream decoded to raw YUV 4:2:0 by ffmpeg, on one thread.
+Decoded Decode(const std::vector<unsigned char>& stream, int width, int height)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("tama-mpeg4-" + std::to_string(::getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path in = folder / "stream.m4v";
+    const std::filesystem::path out = folder / "frames.yuv";
+    const std::filesystem::path errors = folder / "errors.txt";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
+                                               static_cast<std::streamsize>(stream.size()));
+    const std::string command = "ffmpeg -nostdin -v error -threads 1 -f m4v -i '" + in.string() +
+                                "' -f rawvideo -pix_fmt yuv420p -y '" + out.string() + "' 2>'" + errors.string() + "'";
+    Decoded decoded;
+    decoded.status = std::system(command.c_str());
+    std::ifstream read(errors);
+    decoded.errors.assign(std::istreambuf_iterator<char>(read), {});
+    std::ifstream frames(out, std::ios::binary);
+    const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(frames), {});
+    const auto lumaSize = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t frameSize = lumaSize * 3 / 2;
+    for (std::size_t at = 0; at + frameSize <= bytes.size(); at += frameSize) {
+        decoded.luma.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + lumaSize));
+    }
+    std::filesystem::remove_all(folder);
+    return decoded;
+}
+
+// Frames 0 to count - 1 as the card delivers them, one after another.
+std::vector<unsigned char> Stream(const SimFormat& format, int count, std::vector<std::size_t>* sizes = nullptr)
+{
+    std::vector<unsigned char> stream;
+    std::vector<unsigned char> sample(format.MaxSampleSize());
+    for (int k = 0; k < count; ++k) {
+        const std::size_t size = format.Fill(static_cast<std::uint64_t>(k), sample.data());
+        stream.insert(stream.end(), sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(size));
+        if (sizes) {
+            sizes->push_back(size);
+        }
+    }
+    return stream;
+}
+
+// The coding type of the sample's VOP: 0 for I, 1 for P; -1 for none.
+int VopType(const std::vector<unsigned char>& stream, std::size_t from, std::size_t size)
+{
+    for (std::size_t i = from; i + 4 < from + size; ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 && stream[i + 3] == 0xB6) {
+            return stream[i + 4] >> 6;
+        }
+    }
+    return -1;
+}
+
+double Psnr(const std::vector<unsigned char>& decoded, const SimPicture& model)
+{
+    double squares = 0;
+    for (int y = 0; y < model.height; ++y) {
+        for (int x = 0; x < model.width; ++x) {
+            const double error = decoded[static_cast<std::size_t>(y * model.width + x)] -
+                                 model.y[static_cast<std::size_t>(y * model.lumaWidth + x)];
+            squares += error * error;
+        }
+    }
+    const double mean = squares / (model.width * model.height);
+    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+struct StreamCase {
+    int width;
+    int height;
+    double rate;
+    DWORD gopSize;
+};
+
+class SimMpeg4Test : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(SimMpeg4Test, AnyDecoderPlaysIt)
+{
+    const StreamCase& c = GetParam();
+    SimFormat format{c.width, c.height, SimSubtype::Mp4s, c.rate, 1, c.gopSize, 85};
+    std::vector<std::size_t> sizes;
+    const std::vector<unsigned char> stream = Stream(format, kFrames, &sizes);
+    const Decoded decoded = Decode(stream, c.width, c.height);
+    ASSERT_EQ(decoded.status, 0) << decoded.errors;
+    EXPECT_EQ(decoded.errors, "");
+    ASSERT_EQ(decoded.luma.size(), static_cast<std::size_t>(kFrames));
+
+    std::size_t at = 0;
+    double iBytes = 0;
+    double pBytes = 0;
+    int iCount = 0;
+    int pCount = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        const std::vector<unsigned char>& luma = decoded.luma[static_cast<std::size_t>(k)];
+        const std::uint32_t shown = StripNumberBy(c.width, c.height, [&](int x, int y) {
+            return luma[static_cast<std::size_t>(y * c.width + x)] > 128;
+        });
+        EXPECT_EQ(shown, static_cast<std::uint32_t>(k)) << "frame " << k;
+        SimPicture model;
+        format.Picture(format.Number(static_cast<std::uint64_t>(k)), model);
+        EXPECT_GE(Psnr(luma, model), 30.0) << "frame " << k;
+        const bool sync = format.SyncPoint(static_cast<std::uint64_t>(k));
+        const std::size_t size = sizes[static_cast<std::size_t>(k)];
+        EXPECT_EQ(VopType(stream, at, size), sync ? 0 : 1) << "frame " << k;
+        (sync ? iBytes : pBytes) += static_cast<double>(size);
+        ++(sync ? iCount : pCount);
+        at += size;
+    }
+    if (pCount > 0) {
+        EXPECT_LE(pBytes / pCount, iBytes / iCount / 4) << "a P-VOP is at most a quarter of an I-VOP";
+    }
+}
+
+std::vector<StreamCase> Cases()
+{
+    std::vector<StreamCase> cases;
+    for (const auto& [width, height, rate] :
+         {std::tuple(704, 576, 25.0), std::tuple(704, 288, 25.0), std::tuple(352, 288, 25.0), std::tuple(176, 144, 25.0),
+          std::tuple(704, 480, 29.97), std::tuple(704, 240, 29.97), std::tuple(352, 240, 29.97),
+          std::tuple(176, 112, 29.97)}) {
+        for (const DWORD gop : {1u, 10u, 25u}) {
+            cases.push_back({width, height, rate, gop});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SimMpeg4Test, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<StreamCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+                                    "Gop" + std::to_string(info.param.gopSize);
+                         });
+
+// A slower rate, every third and every 29th frame of the grid: the bars move
+// farther between VOPs, and the motion still reaches them.
+TEST(SimMpeg4StreamTest, ASlowerRateMovesTheBarsFartherAndStillDecodes)
+{
+    for (const std::uint64_t step : {3u, 29u}) {
+        SimFormat format{704, 480, SimSubtype::Mp4s, 29.97, step, 10, 85};
+        const Decoded decoded = Decode(Stream(format, 20), 704, 480);
+        ASSERT_EQ(decoded.status, 0) << decoded.errors;
+        EXPECT_EQ(decoded.errors, "");
+        ASSERT_EQ(decoded.luma.size(), 20u);
+        for (std::size_t k = 0; k < 20; ++k) {
+            SimPicture model;
+            format.Picture(format.Number(k), model);
+            EXPECT_GE(Psnr(decoded.luma[k], model), 30.0) << step << " frame " << k;
+        }
+    }
+}
+
+// Higher quality, finer quantiser, more bytes: over five qualities.
+TEST(SimMpeg4StreamTest, TheSizeFallsAsTheQualityFalls)
+{
+    std::size_t last = 0;
+    for (const DWORD quality : {100u, 75u, 50u, 25u, 0u}) {
+        const std::size_t bytes = Stream(SimFormat{352, 288, SimSubtype::Mp4s, 25.0, 1, 10, quality}, 20).size();
+        if (last > 0) {
+            EXPECT_LT(bytes, last) << "quality " << quality;
+        }
+        last = bytes;
+    }
+    EXPECT_EQ(SimMpeg4::QuantiserOf(100), 1u);
+    EXPECT_EQ(SimMpeg4::QuantiserOf(85), 5u);
+    EXPECT_EQ(SimMpeg4::QuantiserOf(0), 31u);
+    EXPECT_EQ(SimMpeg4::QuantiserOf(4000000000u), 1u) << "past 100 as 100";
+}
+
+} // namespace
