@@ -36,9 +36,8 @@ constexpr Code kInterMcbpcP = {1, 1};
 constexpr Code kCbpy[] = {{3, 4}, {5, 5}, {4, 5}, {9, 4},  {3, 5}, {7, 4}, {2, 6}, {11, 4},
                           {2, 5}, {3, 6}, {5, 4}, {10, 4}, {4, 4}, {8, 4}, {6, 4}, {3, 2}};
 // motion_code 0 to 16, before its sign (B-12).
-constexpr Code kMotionCode[] = {{1, 1},   {1, 2},   {1, 3},   {1, 4},   {3, 6},   {5, 7},
-                                {4, 7},   {3, 7},   {11, 9},  {10, 9},  {9, 9},   {17, 10},
-                                {16, 10}, {15, 10}, {14, 10}, {13, 10}, {12, 10}};
+constexpr Code kMotionCode[] = {{1, 1},  {1, 2}, {1, 3},   {1, 4},   {3, 6},   {5, 7},   {4, 7},   {3, 7},  {11, 9},
+                                {10, 9}, {9, 9}, {17, 10}, {16, 10}, {15, 10}, {14, 10}, {13, 10}, {12, 10}};
 // The escape of a (last, run, level) the code tables do not hold, and its
 // third kind: the three at fixed length (7.4.1.3).
 constexpr Code kEscape = {3, 7};
@@ -209,9 +208,9 @@ private:
 
 // One intra block: its DC, predicted, and where coded its AC coefficients.
 struct IntraBlock {
-    int dc;                   // quantised
+    int dc;                     // quantised
     std::array<int, 64> levels; // of the AC, in zigzag order; [0] unused
-    bool coded;               // any AC level not 0
+    bool coded;                 // any AC level not 0
 };
 
 IntraBlock Quantise(const std::array<int, 64>& coefficients, int scaler, unsigned quantiser)
@@ -243,8 +242,7 @@ void PutDc(Bits& bits, int difference, bool luma)
         return;
     }
     // Negative differences as their ones' complement in size bits.
-    bits.Put(static_cast<std::uint32_t>(difference > 0 ? difference : difference + (1 << size) - 1),
-             size);
+    bits.Put(static_cast<std::uint32_t>(difference > 0 ? difference : difference + (1 << size) - 1), size);
     if (size > 8) {
         bits.Put(1, 1);
     }

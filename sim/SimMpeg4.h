@@ -24,7 +24,7 @@
 // macroblocks in size: luma width x height, each chroma plane half that
 // both ways; past the picture's own size its last column and row repeat.
 struct SimPicture {
-    int width = 0;  // of the picture shown
+    int width = 0; // of the picture shown
     int height = 0;
     int lumaWidth = 0; // of the planes: a multiple of 16
     int lumaHeight = 0;

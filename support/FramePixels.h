@@ -49,6 +49,5 @@ std::uint32_t StripNumberBy(int width, int height, IsBright bright)
 
 inline std::uint32_t StripNumber(const SimFormat& format, const unsigned char* frame)
 {
-    return StripNumberBy(format.width, format.height,
-                         [&](int x, int y) { return Bright(format, frame, x, y); });
+    return StripNumberBy(format.width, format.height, [&](int x, int y) { return Bright(format, frame, x, y); });
 }

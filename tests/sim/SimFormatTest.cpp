@@ -117,7 +117,7 @@ TEST(SimFormatTest, QualityPastOneHundredIsOneHundred)
     settings.quality = 4000000000u;
     const SimFormat format = settings.Format(25);
     EXPECT_EQ(format.quality, 100u);
-    EXPECT_EQ(format.SampleSize(1), 704u * 480 * 100 / 800);
+    EXPECT_EQ(SimMpeg4::QuantiserOf(format.quality), 1u) << "the finest quantiser";
 }
 
 struct ChoicesCase {
@@ -190,12 +190,11 @@ TEST(SimFormatTest, Mpeg4SyncPointsFollowTheGopAndSizesTheQuality)
         }
     }
     EXPECT_EQ(sync, (std::vector<std::uint64_t>{0, 10, 20, 30}));
-    EXPECT_EQ(format.SampleSize(1), 704u * 480 * 85 / 800);
-    EXPECT_EQ(format.SampleSize(10), 4u * 704 * 480 * 85 / 800);
-    EXPECT_EQ(format.MaxSampleSize(), format.SampleSize(0));
-
+    EXPECT_LT(format.SampleSize(1) * 4, format.SampleSize(10)) << "a P-VOP is a fraction of an I-VOP";
+    EXPECT_LE(format.SampleSize(10), format.MaxSampleSize());
+    const std::size_t fine = format.SampleSize(10);
     format.quality = 0;
-    EXPECT_EQ(format.SampleSize(1), 64u) << "the least a sample holds";
+    EXPECT_LT(format.SampleSize(10), fine) << "a coarser quantiser, fewer bytes";
     for (DWORD gop : {0u, 1u}) {
         format.gopSize = gop;
         EXPECT_TRUE(format.SyncPoint(7)) << gop;
@@ -206,7 +205,7 @@ TEST(SimFormatTest, Mpeg4SyncPointsFollowTheGopAndSizesTheQuality)
     EXPECT_EQ(format.SampleSize(7), 704u * 480 * 4);
 }
 
-TEST(SimFormatTest, PayloadIsAMovingPatternOrMpeg4Filler)
+TEST(SimFormatTest, PayloadIsAMovingPatternOrMpeg4Vops)
 {
     SimFormat format;
     format.width = 64;
@@ -225,14 +224,24 @@ TEST(SimFormatTest, PayloadIsAMovingPatternOrMpeg4Filler)
     const std::size_t row = static_cast<std::size_t>(format.width) * 4;
     EXPECT_TRUE(std::equal(first.begin(), first.begin() + row, first.end() - row)) << "each row the same";
 
+    // An I-VOP after the stream's headers, then a P-VOP alone.
     format.subtype = SimSubtype::Mp4s;
     format.gopSize = 2;
+    const std::vector<unsigned char> headers = format.Mpeg4Headers();
+    ASSERT_GE(headers.size(), 4u);
+    EXPECT_EQ(std::vector<unsigned char>(headers.begin(), headers.begin() + 5),
+              (std::vector<unsigned char>{0x00, 0x00, 0x01, 0xB0, 0x01}))
+        << "a visual object sequence, Simple Profile";
     for (std::uint64_t n : {0u, 1u}) {
-        std::vector<unsigned char> sample(format.SampleSize(n));
-        format.Fill(n, sample.data());
-        EXPECT_EQ(sample[3], 0xB6);
-        EXPECT_EQ(sample[4], n == 0 ? 0x00 : 0x40) << "I, then P";
-        EXPECT_EQ(sample.back(), 0xFF);
+        std::vector<unsigned char> sample(format.MaxSampleSize());
+        sample.resize(format.Fill(n, sample.data()));
+        EXPECT_EQ(sample.size(), format.SampleSize(n));
+        const std::size_t vop = n == 0 ? headers.size() : 0;
+        ASSERT_GT(sample.size(), vop + 4);
+        EXPECT_EQ(std::vector<unsigned char>(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(vop)),
+                  n == 0 ? headers : std::vector<unsigned char>());
+        EXPECT_EQ(sample[vop + 3], 0xB6);
+        EXPECT_EQ(sample[vop + 4] >> 6, n == 0 ? 0 : 1) << "I, then P";
     }
 }
 

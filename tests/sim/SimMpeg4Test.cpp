@@ -32,15 +32,15 @@ struct Decoded {
 // The elementary stream decoded to raw YUV 4:2:0 by ffmpeg, on one thread.
 Decoded Decode(const std::vector<unsigned char>& stream, int width, int height)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("tama-mpeg4-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tama-mpeg4-" + std::to_string(::getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder);
     const std::filesystem::path in = folder / "stream.m4v";
     const std::filesystem::path out = folder / "frames.yuv";
     const std::filesystem::path errors = folder / "errors.txt";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
-                                               static_cast<std::streamsize>(stream.size()));
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
     const std::string command = "ffmpeg -nostdin -v error -threads 1 -f m4v -i '" + in.string() +
                                 "' -f rawvideo -pix_fmt yuv420p -y '" + out.string() + "' 2>'" + errors.string() + "'";
     Decoded decoded;
@@ -126,9 +126,8 @@ TEST_P(SimMpeg4Test, AnyDecoderPlaysIt)
     int pCount = 0;
     for (int k = 0; k < kFrames; ++k) {
         const std::vector<unsigned char>& luma = decoded.luma[static_cast<std::size_t>(k)];
-        const std::uint32_t shown = StripNumberBy(c.width, c.height, [&](int x, int y) {
-            return luma[static_cast<std::size_t>(y * c.width + x)] > 128;
-        });
+        const std::uint32_t shown = StripNumberBy(
+            c.width, c.height, [&](int x, int y) { return luma[static_cast<std::size_t>(y * c.width + x)] > 128; });
         EXPECT_EQ(shown, static_cast<std::uint32_t>(k)) << "frame " << k;
         SimPicture model;
         format.Picture(format.Number(static_cast<std::uint64_t>(k)), model);
@@ -149,9 +148,9 @@ std::vector<StreamCase> Cases()
 {
     std::vector<StreamCase> cases;
     for (const auto& [width, height, rate] :
-         {std::tuple(704, 576, 25.0), std::tuple(704, 288, 25.0), std::tuple(352, 288, 25.0), std::tuple(176, 144, 25.0),
-          std::tuple(704, 480, 29.97), std::tuple(704, 240, 29.97), std::tuple(352, 240, 29.97),
-          std::tuple(176, 112, 29.97)}) {
+         {std::tuple(704, 576, 25.0), std::tuple(704, 288, 25.0), std::tuple(352, 288, 25.0),
+          std::tuple(176, 144, 25.0), std::tuple(704, 480, 29.97), std::tuple(704, 240, 29.97),
+          std::tuple(352, 240, 29.97), std::tuple(176, 112, 29.97)}) {
         for (const DWORD gop : {1u, 10u, 25u}) {
             cases.push_back({width, height, rate, gop});
         }
@@ -161,8 +160,8 @@ std::vector<StreamCase> Cases()
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SimMpeg4Test, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<StreamCase>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-                                    "Gop" + std::to_string(info.param.gopSize);
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "Gop" +
+                                    std::to_string(info.param.gopSize);
                          });
 
 // A slower rate, every third and every 29th frame of the grid: the bars move
