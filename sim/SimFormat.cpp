@@ -153,7 +153,7 @@ SimFormat SimFormatSettings::Format(double rate) const
     return {size.width, size.height, subtype, rate, 1, gopSize, std::min<DWORD>(quality, 100)};
 }
 
-std::vector<SimFormat> SimFormatSettings::Choices(double rate) const
+std::vector<SimFormat> SimFormatSettings::Choices(double rate, bool encoder) const
 {
     const SimFormat own = Format(rate);
     std::vector<Size> sizes{{own.width, own.height}};
@@ -172,13 +172,22 @@ std::vector<SimFormat> SimFormatSettings::Choices(double rate) const
         }
     }
     std::vector<SimFormat> choices;
+    const auto add = [&](const Size& size, SimSubtype subtype) {
+        SimFormat choice = own;
+        choice.width = size.width;
+        choice.height = size.height;
+        choice.subtype = subtype;
+        choices.push_back(choice);
+    };
     for (const Size& size : sizes) {
         for (SimSubtype subtype : subtypes) {
-            SimFormat choice = own;
-            choice.width = size.width;
-            choice.height = size.height;
-            choice.subtype = subtype;
-            choices.push_back(choice);
+            add(size, subtype);
+        }
+    }
+    // The encoder, which a program may turn on as the driver does.
+    if (encoder && !own.Mpeg4()) {
+        for (const Size& size : sizes) {
+            add(size, SimSubtype::Mp4s);
         }
     }
     return choices;

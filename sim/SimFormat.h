@@ -39,11 +39,11 @@
 // white 235/128/128 to black 16/128/128), above a strip in the bottom eighth
 // of the picture that carries the frame's number on the grid as 32 black and
 // white blocks, white for 1, the most significant on the left. Or, after
-// SetSubtype(MEDIASUBTYPE_MP4S), MPEG-4 samples: a sync point every GOP
-// length frames delivered (SetGopSize; 12 until set), sizes from the quality
-// (SetQuality, 0 to 100; 50 until set): width x height x quality / 800 bytes,
-// at least 64, four times that at a sync point. Their payload is a VOP start
-// code and filler, not a decodable picture.
+// SetSubtype(MEDIASUBTYPE_MP4S), or a program's choice of MP4S on a card
+// with an encoder, the same pictures in MPEG-4 (SimMpeg4.h): an I-VOP, the
+// stream's headers before it, every GOP length frames delivered (SetGopSize;
+// 10 until set, and 0 or 1 for every frame) and P-VOPs between, quantised as
+// the quality says (SetQuality, 0 to 100; 85 until set).
 //
 // Time stamps: frame n of the grid is captured at (n + 1) x 10^7 / rate in
 // 100-nanosecond units of stream time, rounded to the nearest, and starts
@@ -97,8 +97,8 @@ struct SimFormat {
     // Every step-th frame of the grid is delivered, for a slower rate a
     // program chose; 1 for every frame.
     std::uint64_t step = 1;
-    DWORD gopSize = 12;
-    DWORD quality = 50;
+    DWORD gopSize = 10;
+    DWORD quality = 85;
 
     bool Mpeg4() const { return subtype == SimSubtype::Mp4s; }
     // Whether frames come at all.
@@ -163,8 +163,8 @@ struct SimFormatSettings {
     int width = 0;
     int height = 0;
     SimSubtype subtype = SimSubtype::Rgb32;
-    DWORD gopSize = 12;
-    DWORD quality = 50;
+    DWORD gopSize = 10;
+    DWORD quality = 85;
 
     // The standard's own rate, which SetStandard gives a card that follows it.
     static double StandardRate(int index);
@@ -172,9 +172,10 @@ struct SimFormatSettings {
     // What a program may choose instead, with the driver's own first: its
     // size, then the other sizes of modes 0 to 3 under the standard; under
     // each, MPEG-4 alone while the output is compressed, else the driver's
-    // subtype and then the other uncompressed ones. All at the rate, GOP
+    // subtype and then the other uncompressed ones, and after them all, on
+    // a card with an encoder, MPEG-4 at each size. All at the rate, GOP
     // length and quality as set.
-    std::vector<SimFormat> Choices(double rate) const;
+    std::vector<SimFormat> Choices(double rate, bool encoder) const;
 };
 
 // What a pin asks of the card it is part of.

@@ -36,11 +36,16 @@ AM_MEDIA_TYPE MediaTypeOf(const SimFormat& format)
     type.bTemporalCompression = format.Mpeg4() ? TRUE : FALSE;
     type.lSampleSize = format.Mpeg4() ? 0 : static_cast<ULONG>(format.MaxSampleSize());
     type.formattype = FORMAT_VideoInfo;
-    auto* video = static_cast<VIDEOINFOHEADER*>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
+    // An MPEG-4 type carries the stream's headers after its VIDEOINFOHEADER,
+    // as the codec data a decoder starts from.
+    const std::vector<unsigned char> headers = format.Mpeg4() ? format.Mpeg4Headers() : std::vector<unsigned char>();
+    const std::size_t size = sizeof(VIDEOINFOHEADER) + headers.size();
+    auto* video = static_cast<VIDEOINFOHEADER*>(CoTaskMemAlloc(size));
     if (!video) {
         return type;
     }
     std::memset(video, 0, sizeof *video);
+    std::memcpy(reinterpret_cast<BYTE*>(video) + sizeof(VIDEOINFOHEADER), headers.data(), headers.size());
     video->AvgTimePerFrame = format.Interval();
     video->dwBitRate = BitRate(format, format.Interval());
     BITMAPINFOHEADER& bitmap = video->bmiHeader;
@@ -52,7 +57,7 @@ AM_MEDIA_TYPE MediaTypeOf(const SimFormat& format)
     bitmap.biBitCount = info.bitCount;
     bitmap.biCompression = info.compression;
     bitmap.biSizeImage = static_cast<DWORD>(format.MaxSampleSize());
-    type.cbFormat = sizeof(VIDEOINFOHEADER);
+    type.cbFormat = static_cast<ULONG>(size);
     type.pbFormat = reinterpret_cast<BYTE*>(video);
     return type;
 }

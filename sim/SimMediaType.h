@@ -10,7 +10,8 @@
 #include <vector>
 
 // The format's media type, FORMAT_VideoInfo, its block from CoTaskMemAlloc
-// (FreeMediaType, MediaType.h, frees it); no block where memory ran out.
+// (FreeMediaType, MediaType.h, frees it); no block where memory ran out. An
+// MPEG-4 type's block holds the stream's headers after the VIDEOINFOHEADER.
 AM_MEDIA_TYPE MediaTypeOf(const SimFormat& format);
 // The same, itself from CoTaskMemAlloc too, as enumerators and
 // IAMStreamConfig hand types out; null where memory ran out.

@@ -73,6 +73,11 @@ std::vector<SimFormat> SimOutputPin::Offers() const
         return {*own};
     }
     std::vector<SimFormat> choices = card_.Choices();
+    // A preview is a picture: MPEG-4 only where the card has nothing else.
+    if (kind_ == SimPinKind::Preview && !choices.front().Mpeg4()) {
+        choices.erase(std::remove_if(choices.begin(), choices.end(), [](const SimFormat& f) { return f.Mpeg4(); }),
+                      choices.end());
+    }
     const std::optional<SimFormat> captured = card_.Chosen();
     if (!captured) {
         return choices;

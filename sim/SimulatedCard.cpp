@@ -50,7 +50,7 @@ SimFormat SimulatedCard::Format() const
 std::vector<SimFormat> SimulatedCard::Choices() const
 {
     const Held held(lock_);
-    return taken_.Choices(Format().rate);
+    return taken_.Choices(Format().rate, !withholdEncoder_);
 }
 
 std::optional<SimFormat> SimulatedCard::Chosen() const

@@ -162,12 +162,13 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
             AM_MEDIA_TYPE* type = nullptr;
             VIDEO_STREAM_CONFIG_CAPS caps{};
             ASSERT_EQ(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+            // Four layouts of each size, then MPEG-4 at each, the encoder's.
             const GUID layouts[] = {MEDIASUBTYPE_RGB32, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY};
-            EXPECT_EQ(type->subtype, layouts[i % 4]) << i;
+            EXPECT_EQ(type->subtype, i < 16 ? layouts[i % 4] : kCardMp4s) << i;
             EXPECT_EQ(caps.MinFrameInterval, 398010) << "0.5 % faster than 25 frames a second";
             EXPECT_EQ(caps.MaxFrameInterval, 10000000) << "one frame a second";
             EXPECT_EQ(caps.MaxOutputSize.cx, SizeOf(*type).first);
-            if (i % 4 == 0) {
+            if (i < 16 && i % 4 == 0) {
                 offered.push_back(SizeOf(*type));
             }
             if (SizeOf(*type) == std::make_pair(LONG{352}, LONG{288}) && type->subtype == MEDIASUBTYPE_RGB32) {
@@ -176,7 +177,7 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
                 DeleteMediaType(type);
             }
         }
-        EXPECT_EQ(count, 16) << "four layouts of each size";
+        EXPECT_EQ(count, 20) << "four layouts of each size, and MPEG-4 at each";
         EXPECT_THAT(offered,
                     testing::ElementsAre(std::make_pair(LONG{704}, LONG{576}), std::make_pair(LONG{704}, LONG{288}),
                                          std::make_pair(LONG{352}, LONG{288}), std::make_pair(LONG{176}, LONG{144})));

@@ -348,30 +348,40 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
     EXPECT_EQ(text.status, 0) << text.err;
     Lines expected{
         "# Formats of the capture pin of \"Simulated Tamaro Davuvuri\", as the card is found, before any record"};
-    for (const char* size : {"704x480", "704x240", "352x240", "176x112"}) {
+    const char* const sizes[] = {"704x480", "704x240", "352x240", "176x112"};
+    for (const char* size : sizes) {
         for (const char* subtype : {"RGB32", "RGB24", "YUY2", "UYVY"}) {
             expected.push_back(std::string(subtype) + ' ' + size + " at 29.97 fps, takes 1 to 30.12 fps");
         }
     }
-    EXPECT_EQ(LinesOf(text.out), expected) << "the sizes of a new card's standard, index 1, in four layouts";
+    const Lines uncompressed = expected; // the Tamaro card's, without an encoder
+    for (const char* size : sizes) {
+        expected.push_back(std::string("MP4S ") + size + " at 29.97 fps, takes 1 to 30.12 fps");
+    }
+    EXPECT_EQ(LinesOf(text.out), expected)
+        << "the sizes of a new card's standard, index 1, in four layouts, and the encoder's MPEG-4 at each";
     const nlohmann::json one =
         nlohmann::json::parse(Probe({"--list-formats", "--device", "Simulated Tamaro", "--format", "json"}).out);
     EXPECT_EQ(one.at("exitStatus"), 0);
     EXPECT_EQ(one.at("formats").size(), 16u);
 
-    // Under each device in the listing, its formats, indented.
+    // Under each device in the listing, its formats, indented: the Tamaro
+    // card has no encoder.
     const Lines listed = LinesOf(Probe({"--list-devices", "--list-formats"}).out);
-    std::vector<std::string> indented;
-    for (auto line = expected.begin() + 1; line != expected.end(); ++line) {
-        indented.push_back("  " + *line);
-    }
-    for (const char* device : {"Simulated Tamaro\"", "Simulated Tamaro Davuvuri\""}) {
+    for (const auto& [device, formats] :
+         {std::pair<std::string, const Lines*>("Simulated Tamaro\"", &uncompressed),
+          std::pair<std::string, const Lines*>("Simulated Tamaro Davuvuri\"", &expected)}) {
+        std::vector<std::string> indented;
+        for (auto line = formats->begin() + 1; line != formats->end(); ++line) {
+            indented.push_back("  " + *line);
+        }
         const auto at = std::find_if(listed.begin(), listed.end(), [&](const std::string& line) {
-            return line.rfind("@", 0) == 0 && line.find(std::string("name=\"") + device) != std::string::npos;
+            return line.rfind("@", 0) == 0 && line.find("name=\"" + device) != std::string::npos;
         });
         ASSERT_NE(at, listed.end()) << device;
-        ASSERT_GE(listed.end() - at, 17) << device;
-        EXPECT_EQ(std::vector<std::string>(at + 1, at + 17), indented) << device;
+        const auto count = static_cast<std::ptrdiff_t>(indented.size());
+        ASSERT_GT(listed.end() - at, count) << device;
+        EXPECT_EQ(std::vector<std::string>(at + 1, at + 1 + count), indented) << device;
     }
     const Output json = Probe({"--list-devices", "--list-formats", "--format", "json"});
     EXPECT_EQ(nlohmann::json::parse(json.out).at("exitStatus"), 0);
@@ -379,7 +389,7 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
     ASSERT_FALSE(devices.empty());
     for (const nlohmann::json& device : devices) {
         const nlohmann::json& formats = device.at("formats");
-        ASSERT_EQ(formats.size(), 16u) << device.at("name");
+        ASSERT_EQ(formats.size(), device.at("name") == "Simulated Tamaro" ? 16u : 20u) << device.at("name");
         // From one frame a second to 0.5 % faster than the frame interval
         // the type gives, 333667 units of 100 ns.
         const nlohmann::json ninth = {{"subtype", "YUY2"},       {"minWidth", 352},     {"minHeight", 240},

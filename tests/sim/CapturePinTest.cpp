@@ -245,7 +245,7 @@ TEST_F(CapturePinTest, QueryAcceptAndSetFormatTakeTheOfferedTypesWhateverTheirSt
         {"slower than a frame a second", [](AM_MEDIA_TYPE& t) { VideoInfo(t).AvgTimePerFrame = 10000001; }, S_FALSE},
         {"top-down", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biHeight = -480; }, S_FALSE},
         {"another size", [](AM_MEDIA_TYPE& t) { VideoInfo(t).bmiHeader.biWidth = 352; }, S_FALSE},
-        {"another subtype", [](AM_MEDIA_TYPE& t) { t.subtype = MEDIASUBTYPE_MP4S; }, S_FALSE},
+        {"another subtype", [](AM_MEDIA_TYPE& t) { t.subtype = MEDIASUBTYPE_RGB565; }, S_FALSE},
         {"a format block too short", [](AM_MEDIA_TYPE& t) { t.cbFormat = sizeof(VIDEOINFOHEADER) - 1; }, S_FALSE},
         {"another format type", [](AM_MEDIA_TYPE& t) { t.formattype = FORMAT_VideoInfo2; }, S_FALSE},
     };
@@ -292,7 +292,7 @@ TEST_F(CapturePinTest, AfterSetFormatThePinOffersTheChosenTypeAlone)
         }
         return subtypes;
     };
-    EXPECT_EQ(count().size(), 16u);
+    EXPECT_EQ(count().size(), 20u);
     const std::vector<OwnedMediaType> caps = Caps();
     ASSERT_EQ(config->SetFormat(caps[1].get()), S_OK);
     EXPECT_THAT(count(), testing::ElementsAre(MEDIASUBTYPE_RGB24));
@@ -300,14 +300,15 @@ TEST_F(CapturePinTest, AfterSetFormatThePinOffersTheChosenTypeAlone)
     ASSERT_EQ(grabberIn->ConnectionMediaType(&connected), S_OK);
     EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB24) << "connected again with it";
     FreeMediaType(connected);
-    EXPECT_EQ(Caps().size(), 16u) << "IAMStreamConfig offers every choice still";
+    EXPECT_EQ(Caps().size(), 20u) << "IAMStreamConfig offers every choice still";
     ASSERT_EQ(card.Control()->ApplyFormat(0, 0), S_OK);
-    EXPECT_EQ(count().size(), 16u);
+    EXPECT_EQ(count().size(), 20u);
 }
 
 // A program that lists the media types sees what IAMStreamConfig offers, in
-// its order: under either standard, four layouts of each of its four sizes;
-// MPEG-4 alone while the output is compressed.
+// its order: under either standard, four layouts of each of its four sizes,
+// then on the Davuvuri card MPEG-4 at each size; MPEG-4 alone while the
+// output is compressed.
 TEST_F(CapturePinTest, MediaTypesAreTheStreamCapsInTheirOrder)
 {
     const auto listed = [&] {
@@ -338,7 +339,7 @@ TEST_F(CapturePinTest, MediaTypesAreTheStreamCapsInTheirOrder)
     ASSERT_EQ(grabberIn->Disconnect(), S_OK);
     ASSERT_EQ(card.CapturePin()->Disconnect(), S_OK);
     for (const Standard& standard :
-         {Standard{1, false, 16, {704, 480}}, Standard{0, false, 16, {704, 576}}, Standard{0, true, 4, {704, 576}}}) {
+         {Standard{1, false, 20, {704, 480}}, Standard{0, false, 20, {704, 576}}, Standard{0, true, 4, {704, 576}}}) {
         card.Control()->SetStandard(standard.index, 0);
         card.Control()->SetSubtype(standard.compressed ? MEDIASUBTYPE_MP4S : MEDIASUBTYPE_RGB32);
         ASSERT_EQ(card.Control()->ApplyFormat(0, 0), S_OK);
@@ -364,7 +365,7 @@ TEST_F(CapturePinTest, MediaTypesAreTheStreamCapsInTheirOrder)
 TEST_F(CapturePinTest, AChosenSizeHoldsUntilTheDriversNextFormat)
 {
     const std::vector<OwnedMediaType> caps = Caps();
-    ASSERT_EQ(caps.size(), 16u);
+    ASSERT_EQ(caps.size(), 20u);
     EXPECT_EQ(config->SetFormat(caps[12].get()), S_OK);
     EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{176}, LONG{112})) << "connected again with the choice";
     EXPECT_EQ(card.Format().width, 176);
@@ -715,7 +716,7 @@ TEST_F(CapturePinTest, VideoControlListsTheRatesOfEachFormat)
                 testing::ElementsAre(333667, 667334, 1001001, 1668335, 10000000));
     CoTaskMemFree(rates);
     EXPECT_EQ(video->GetFrameRateList(pin, 0, SIZE{352, 240}, &count, nullptr), E_INVALIDARG) << "not format 0's size";
-    EXPECT_EQ(video->GetFrameRateList(pin, 16, full, &count, nullptr), E_INVALIDARG);
+    EXPECT_EQ(video->GetFrameRateList(pin, 20, full, &count, nullptr), E_INVALIDARG);
     EXPECT_EQ(video->GetFrameRateList(card.PreviewPin(), 8, SIZE{352, 240}, &count, nullptr), S_OK);
     LONGLONG fastest = 0;
     EXPECT_EQ(video->GetMaxAvailableFrameRate(pin, 4, SIZE{704, 240}, &fastest), S_OK);
@@ -751,7 +752,7 @@ TEST_F(CapturePinTest, TheTvFormatIsTheCardsStandard)
     EXPECT_EQ(decoder->get_TVFormat(&value), S_OK);
     EXPECT_EQ(value, AnalogVideo_PAL_B);
     std::vector<OwnedMediaType> caps = Caps();
-    ASSERT_EQ(caps.size(), 16u);
+    ASSERT_EQ(caps.size(), 20u);
     EXPECT_EQ(SizeOf(*caps[0]), std::make_pair(LONG{704}, LONG{576})) << "GetStreamCaps follows";
     EXPECT_EQ(ConnectedSize(), std::make_pair(LONG{704}, LONG{576})) << "and the connection";
 
@@ -905,7 +906,7 @@ TEST_F(CapturePinTest, ThePreviewPinsFormatIsItsOwn)
     const auto previewConfig = ComPtr<IAMStreamConfig>::Query(card.PreviewPin(), IID_IAMStreamConfig);
     ASSERT_TRUE(previewConfig);
     const std::vector<OwnedMediaType> caps = Caps();
-    ASSERT_EQ(caps.size(), 16u);
+    ASSERT_EQ(caps.size(), 20u);
     AM_MEDIA_TYPE asked = MediaTypeOf(FormatOf(*caps[9], 29.97)); // 352x240 RGB24
     VideoInfo(asked).AvgTimePerFrame = 1000000;
     EXPECT_EQ(previewConfig->SetFormat(&asked), S_OK);
@@ -1005,7 +1006,7 @@ TEST_F(CapturePinTest, StreamConfigChecksTheIndexFirst)
         VIDEO_STREAM_CONFIG_CAPS caps{};
         auto* bytes = reinterpret_cast<BYTE*>(&caps);
         EXPECT_EQ(pinConfig->GetStreamCaps(100000, nullptr, nullptr), S_FALSE);
-        EXPECT_EQ(pinConfig->GetStreamCaps(16, &type, bytes), S_FALSE);
+        EXPECT_EQ(pinConfig->GetStreamCaps(20, &type, bytes), S_FALSE) << "past the 16 layouts and the 4 MPEG-4 sizes";
         EXPECT_EQ(pinConfig->GetStreamCaps(-1, nullptr, nullptr), E_INVALIDARG);
         EXPECT_EQ(pinConfig->GetStreamCaps(0, nullptr, bytes), E_POINTER);
         EXPECT_EQ(pinConfig->GetStreamCaps(0, &type, nullptr), E_POINTER);

@@ -143,7 +143,7 @@ TEST_P(SimChoicesTest, TheDriversChoiceFirstThenEverySizeInEveryLayout)
     settings.height = 50;
     settings.subtype = c.subtype;
     settings.gopSize = 3;
-    const std::vector<SimFormat> choices = settings.Choices(12.5);
+    const std::vector<SimFormat> choices = settings.Choices(12.5, false);
     ASSERT_EQ(choices.size(), c.sizes.size() * c.subtypes.size());
     for (std::size_t i = 0; i < choices.size(); ++i) {
         const auto& size = c.sizes[i / c.subtypes.size()];
@@ -483,7 +483,10 @@ TEST(SimFormatTest, TheDriversSubtypeIsTheLayoutTakenUp)
     card.Control()->SetSubtype(GUID{0x12345678, 0, 0, {0}});
     card.Control()->ApplyFormat(0, 0);
     EXPECT_EQ(card.Format().subtype, SimSubtype::Rgb32);
-    EXPECT_EQ(card.Choices().size(), 16u);
+    EXPECT_EQ(card.Choices().size(), 20u) << "the 16 uncompressed, then MPEG-4 at each size";
+    EXPECT_TRUE(card.Choices().back().Mpeg4());
+    card.Withhold(DriverInterface::Encoder);
+    EXPECT_EQ(card.Choices().size(), 16u) << "without an encoder, no MPEG-4";
 }
 
 } // namespace
