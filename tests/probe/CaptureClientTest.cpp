@@ -9,6 +9,7 @@
 #include "FramePixels.h"
 #include "GrabbedFrames.h"
 #include "ICaptureCardControl.h"
+#include "ICaptureCardEncoder.h"
 #include "KCVsCaptureDevices.h"
 #include "MediaType.h"
 #include "RegisteredServer.h"
@@ -21,7 +22,9 @@
 #include <dshow.h>
 #include <qedit.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -565,6 +568,88 @@ TEST_F(CaptureClientTest, AFilterSavedThroughPersistStreamIsMadeAgainFromItsClas
         const OwnedMediaType after = current(tamaro.Get());
         EXPECT_EQ(after->subtype, before->subtype);
         EXPECT_EQ(SizeOf(*after), SizeOf(*before)) << "nothing changed";
+    }
+    EXPECT_EQ(Server("DllCanUnloadNow"), S_OK);
+}
+
+// The registered Davuvuri card's MPEG-4, reached both ways: the driver's
+// SetSubtype(MEDIASUBTYPE_MP4S) and ApplyFormat, as the plug-in sends it,
+// and a program's SetFormat with the encoder's type. The type carries the
+// stream's headers, the first sample begins with them, sync points are the
+// I-VOPs, and the stream is written beside the tests, where mpeg4_streams
+// decodes it with Debian's ffmpeg. The Tamaro card offers no MPEG-4.
+TEST_F(CaptureClientTest, TheDavuvuriCardsMpeg4ReachesAnyProgram)
+{
+    {
+        for (const bool byTheDriver : {true, false}) {
+            Capture capture(L"Simulated Tamaro Davuvuri", true, true);
+            ASSERT_TRUE(capture.card && capture.control);
+            const auto builder = Make<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+            ASSERT_EQ(builder->SetFiltergraph(capture.graph.Get()), S_OK);
+            ComPtr<IAMStreamConfig> config;
+            ASSERT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.card.Get(),
+                                             IID_IAMStreamConfig, config.ReceiveVoid()),
+                      S_OK);
+            if (byTheDriver) {
+                const auto driver = ComPtr<ICaptureCardControl>::Query(capture.card.Get(), IID_ICaptureCardControl);
+                const auto encoder = ComPtr<ICaptureCardEncoder>::Query(capture.card.Get(), IID_ICaptureCardEncoder);
+                ASSERT_TRUE(driver && encoder);
+                EXPECT_EQ(driver->SetSubtype(kCardMp4s), S_OK);
+                EXPECT_EQ(encoder->SetGopSize(5), S_OK);
+                EXPECT_EQ(driver->ApplyFormat(0, 0), S_OK);
+            } else {
+                AM_MEDIA_TYPE* type = nullptr;
+                VIDEO_STREAM_CONFIG_CAPS caps{};
+                ASSERT_EQ(config->GetStreamCaps(18, &type, reinterpret_cast<BYTE*>(&caps)), S_OK);
+                const OwnedMediaType chosen(type);
+                ASSERT_EQ(chosen->subtype, kCardMp4s);
+                EXPECT_EQ(config->SetFormat(chosen.get()), S_OK);
+            }
+            AM_MEDIA_TYPE* format = nullptr;
+            ASSERT_EQ(config->GetFormat(&format), S_OK);
+            const OwnedMediaType current(format);
+            ASSERT_EQ(current->subtype, kCardMp4s);
+            const SimFormat model{SizeOf(*current).first,
+                                  SizeOf(*current).second,
+                                  SimSubtype::Mp4s,
+                                  29.97,
+                                  1,
+                                  byTheDriver ? 5u : 10u,
+                                  85};
+            const std::vector<unsigned char> headers = model.Mpeg4Headers();
+            ASSERT_EQ(current->cbFormat, sizeof(VIDEOINFOHEADER) + headers.size());
+            EXPECT_EQ(std::vector<unsigned char>(current->pbFormat + sizeof(VIDEOINFOHEADER),
+                                                 current->pbFormat + current->cbFormat),
+                      headers)
+                << "the stream's headers, as codec data";
+            EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.card.Get(),
+                                            capture.grabber.Get(), capture.renderer.Get()),
+                      S_OK);
+            EXPECT_TRUE(SUCCEEDED(capture.control->Run()));
+            Wait(1.5);
+            EXPECT_EQ(capture.control->Stop(), S_OK);
+            const std::vector<GrabbedFrames::Frame> frames = capture.arrivals->Frames();
+            ASSERT_GE(frames.size(), 20u);
+            ASSERT_GE(frames[0].bytes.size(), headers.size());
+            EXPECT_TRUE(std::equal(headers.begin(), headers.end(), frames[0].bytes.begin()))
+                << "the stream begins with its headers";
+            std::ofstream file(byTheDriver ? "davuvuri-driver.m4v" : "davuvuri-program.m4v", std::ios::binary);
+            for (std::size_t k = 0; k < frames.size(); ++k) {
+                EXPECT_EQ(frames[k].sync, model.SyncPoint(k)) << "an I-VOP every GOP length: " << k;
+                EXPECT_EQ(frames[k].number, static_cast<LONGLONG>(k)) << "no frame lost";
+                file.write(reinterpret_cast<const char*>(frames[k].bytes.data()),
+                           static_cast<std::streamsize>(frames[k].bytes.size()));
+            }
+        }
+        const ComPtr<IBaseFilter> tamaro = Bind(L"Simulated Tamaro");
+        ASSERT_TRUE(tamaro);
+        ComPtr<IPin> pin;
+        ASSERT_EQ(tamaro->FindPin(L"Capture", pin.Receive()), S_OK);
+        const auto config = ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
+        int count = 0;
+        int size = 0;
+        ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
+        EXPECT_EQ(count, 16) << "no encoder, no MPEG-4";
     }
     EXPECT_EQ(Server("DllCanUnloadNow"), S_OK);
 }
