@@ -342,20 +342,28 @@ void SourceCases()
 }
 
 // What the simulated card's streaming thread does for each frame it delivers:
-// the largest frame in each uncompressed layout, and an MPEG-4 sync point of
-// the same size.
+// the largest frame in each uncompressed layout, and in MPEG-4 an I-VOP
+// with its headers (every GOP length frames) and a P-VOP (the frame after).
 void FrameCases()
 {
-    const std::pair<SimSubtype, const char*> cases[] = {
-        {SimSubtype::Rgb32, "SimFrameFill_Rgb32_704x576"},         {SimSubtype::Rgb24, "SimFrameFill_Rgb24_704x576"},
-        {SimSubtype::Yuy2, "SimFrameFill_Yuy2_704x576"},           {SimSubtype::Uyvy, "SimFrameFill_Uyvy_704x576"},
-        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4SyncPoint_704x576"},
+    struct Case {
+        SimSubtype subtype;
+        const char* name;
+        std::uint64_t first; // the frame of the GOP each one encodes
     };
-    for (const auto& [subtype, name] : cases) {
+    const Case cases[] = {
+        {SimSubtype::Rgb32, "SimFrameFill_Rgb32_704x576", 0},
+        {SimSubtype::Rgb24, "SimFrameFill_Rgb24_704x576", 0},
+        {SimSubtype::Yuy2, "SimFrameFill_Yuy2_704x576", 0},
+        {SimSubtype::Uyvy, "SimFrameFill_Uyvy_704x576", 0},
+        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4IVop_704x576", 0},
+        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4PVop_704x576", 1},
+    };
+    for (const auto& [subtype, name, first] : cases) {
         const SimFormat format{704, 576, subtype, 25.0, 1, 10, 85};
-        benchmark::RegisterBenchmark(name, [format](benchmark::State& state) {
+        benchmark::RegisterBenchmark(name, [format, first = first](benchmark::State& state) {
             std::vector<unsigned char> frame(format.MaxSampleSize());
-            std::uint64_t n = 0;
+            std::uint64_t n = first;
             Measure(state, [&] {
                 format.Fill(n, frame.data());
                 n += format.gopSize;

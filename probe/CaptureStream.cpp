@@ -1,15 +1,19 @@
 #include "CaptureStream.h"
 
+#include "CardIdentifiers.h"
+
 #include "CapturePin.h"
 #include "ComObject.h"
 #include "Interrupt.h"
 #include "MediaType.h"
+#include "Mpeg4Sample.h"
 #include "ProbeError.h"
 
 #include <dshow.h>
 #include <qedit.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -40,15 +44,21 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
         REFERENCE_TIME start;
         REFERENCE_TIME stop;
         bool sync;
+        long bytes;
+        Mpeg4Sample mpeg4; // read where the stream is MPEG-4
     };
 
     Counter() : ComObject(IID_ISampleGrabberCB) {}
 
     HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override
     {
-        Sample seen{0, 0, sample->IsSyncPoint() == S_OK};
+        Sample seen{0, 0, sample->IsSyncPoint() == S_OK, sample->GetActualDataLength(), {}};
         if (sample->GetTime(&seen.start, &seen.stop) == VFW_E_SAMPLE_TIME_NOT_SET) {
             seen.start = seen.stop = -1;
+        }
+        BYTE* bytes = nullptr;
+        if (mpeg4 && SUCCEEDED(sample->GetPointer(&bytes)) && bytes && seen.bytes > 0) {
+            seen.mpeg4 = Mpeg4Sample::Read(bytes, static_cast<std::size_t>(seen.bytes));
         }
         std::unique_lock<std::mutex> held(lock);
         if (keepFirst && samples.empty()) {
@@ -101,6 +111,37 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
         }
         return done() && !Interrupted();
     }
+    // An MPEG-4 stream's VOPs, as its samples said them.
+    static StreamReport::Vops VopsOf(const std::vector<Sample>& samples)
+    {
+        StreamReport::Vops vops;
+        std::set<std::size_t> spacing;
+        std::optional<std::size_t> lastI;
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const Sample& sample = samples[k];
+            vops.bytes += static_cast<std::uint64_t>(std::max(sample.bytes, 0L));
+            if (!vops.layerSize) {
+                vops.layerSize = sample.mpeg4.layerSize;
+            }
+            if (!sample.mpeg4.vop) {
+                ++vops.none;
+                continue;
+            }
+            const bool intra = *sample.mpeg4.vop == 'I';
+            intra ? ++vops.i : *sample.mpeg4.vop == 'P' ? ++vops.p : ++vops.other;
+            vops.syncNotI += sample.sync && !intra ? 1 : 0;
+            vops.iNotSync += intra && !sample.sync ? 1 : 0;
+            if (intra) {
+                if (lastI) {
+                    spacing.insert(k - *lastI);
+                }
+                lastI = k;
+            }
+        }
+        vops.iSpacing.assign(spacing.begin(), spacing.end());
+        return vops;
+    }
+
     HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
 
     std::vector<Sample> Take()
@@ -113,6 +154,7 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
     std::condition_variable came;
     std::vector<Sample> samples;
     bool keepFirst = false;
+    std::atomic<bool> mpeg4{false};   // the connection's: its samples are read
     std::vector<unsigned char> first; // the first sample's bytes, when kept
     std::int64_t firstNumber = -1;
 };
@@ -153,6 +195,8 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
                   "the graph has no IMediaControl");
     counter_->Take();
     {
+        ScopedMediaType connected;
+        counter_->mpeg4 = SUCCEEDED(capture_->ConnectionMediaType(connected.Get())) && connected->subtype == kCardMp4s;
         const std::lock_guard<std::mutex> held(counter_->lock);
         counter_->keepFirst = keepFirst;
         counter_->first.clear();
@@ -210,5 +254,8 @@ StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
     }
     report.intervals.assign(intervals.begin(), intervals.end());
     report.syncSpacing.assign(spacing.begin(), spacing.end());
+    if (counter_->mpeg4) {
+        report.mpeg4 = Counter::VopsOf(samples);
+    }
     return report;
 }

@@ -175,7 +175,7 @@ CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVide
     return found;
 }
 
-CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardRate)
+CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardRate, std::optional<DWORD> gopTaken)
 {
     CardFindings found;
     const auto wrong = [&](std::string note) { found.push_back({std::move(note), true}); };
@@ -190,6 +190,42 @@ CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardR
     if (stream.gaps > 0) {
         wrong(std::to_string(stream.gaps) + (stream.gaps == 1 ? " sample does not start" : " samples do not start") +
               " where the one before stopped: frames were lost");
+    }
+    if (const std::optional<StreamReport::Vops>& vops = stream.mpeg4) {
+        const auto samples = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " sample" : " samples"); };
+        if (vops->none > 0) {
+            wrong(samples(vops->none) + " of the MPEG-4 stream hold no VOP: they are no MPEG-4 video");
+        }
+        if (vops->syncNotI > 0) {
+            wrong(samples(vops->syncNotI) + " flagged as sync points hold no I-VOP");
+        }
+        if (vops->iNotSync > 0) {
+            wrong(std::to_string(vops->iNotSync) + (vops->iNotSync == 1 ? " I-VOP is" : " I-VOPs are") +
+                  " not flagged as a sync point");
+        }
+        if (vops->layerSize &&
+            (vops->layerSize->first != stream.format.width || vops->layerSize->second != stream.format.height)) {
+            wrong("the stream's VOL says " + Size(vops->layerSize->first, vops->layerSize->second) +
+                  ", where the connection carries " + Size(stream.format.width, stream.format.height));
+        }
+        // The card took the GOP length: its I-VOPs come that far apart, or
+        // every frame for 0 or 1.
+        const std::size_t every = gopTaken ? std::max<DWORD>(*gopTaken, 1) : 0;
+        if (every > 0 && !vops->iSpacing.empty() && (vops->iSpacing.size() != 1 || vops->iSpacing.front() != every)) {
+            std::string spacing;
+            for (std::size_t i = 0; i < vops->iSpacing.size(); ++i) {
+                spacing += (i == 0                           ? ""
+                            : i + 1 == vops->iSpacing.size() ? " or "
+                                                             : ", ") +
+                           std::to_string(vops->iSpacing[i]);
+            }
+            wrong("I-VOPs come every " + spacing + " frames, where the card took encoder.SetGopSize(" +
+                  std::to_string(*gopTaken) + ")");
+        }
+        if (every > 0 && vops->i == 1 && stream.frames > every) {
+            wrong("one I-VOP in " + std::to_string(stream.frames) + " frames, where the card took encoder.SetGopSize(" +
+                  std::to_string(*gopTaken) + ")");
+        }
     }
     return found;
 }

@@ -54,6 +54,10 @@ CardFindings CheckFormat(const VideoFormat& format, int typeCode, const KCVsVide
 
 // What the capture pin delivered from its first frame on, against the rate
 // the card reports where the run knows it: a first frame within
-// kFirstFrameSeconds, at that rate by their stamps, no gaps. Each finding is
-// a failure.
-CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardRate);
+// kFirstFrameSeconds, at that rate by their stamps, no gaps. Of MPEG-4, what
+// its samples say: a VOP in each, sync points on the I-VOPs alone, the VOL's
+// size the connection's, and the I-VOPs as far apart as the GOP length the
+// card took (encoder.SetGopSize), where the run knows one. Each finding is a
+// failure.
+CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardRate,
+                         std::optional<DWORD> gopTaken = std::nullopt);

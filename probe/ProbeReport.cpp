@@ -121,6 +121,19 @@ void ProbeReport::Stream(const StreamReport& stream)
                         {"intervals", stream.intervals},
                         {"syncPoints", stream.syncPoints},
                         {"syncSpacing", stream.syncSpacing}};
+    if (const auto& vops = stream.mpeg4) {
+        Part()["stream"]["mpeg4"] = {
+            {"iVops", vops->i},
+            {"pVops", vops->p},
+            {"otherVops", vops->other},
+            {"samplesWithoutVop", vops->none},
+            {"iVopSpacing", vops->iSpacing},
+            {"layerWidth", vops->layerSize ? nlohmann::ordered_json(vops->layerSize->first) : nullptr},
+            {"layerHeight", vops->layerSize ? nlohmann::ordered_json(vops->layerSize->second) : nullptr},
+            {"syncPointsNotI", vops->syncNotI},
+            {"iVopsNotSyncPoints", vops->iNotSync},
+            {"bytesPerSecond", vops->BytesPerSecond(stream.frames, stream.rate)}};
+    }
 }
 
 void ProbeReport::Format(const VideoFormat& format, const std::string& from)

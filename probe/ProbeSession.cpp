@@ -167,10 +167,17 @@ void ProbeSession::RunStep(const ProbeStep& step, std::size_t number, std::size_
         Heading("Applying " + ProbeReport::Text(step.record));
         configuration_->SetVideoSettings(step.record);
         applied = Flush();
+        // The GOP length the card took holds until it takes another.
+        for (const DriverCall& call : applied) {
+            if (call.via == DriverInterface::Encoder && call.method == DriverMethod::SetGopSize &&
+                SUCCEEDED(call.result)) {
+                gopTaken_ = std::get<DWORD>(call.args.at(0));
+            }
+        }
     }
     const ReadBack read = ReadBackTheRecord(step, std::move(applied));
     frames_.After(static_cast<KCVsSourceCaptureSource*>(product_.get())->filter, graph_.Get(), chosen_.name, typeCode_,
-                  read.kept, read.cardRate, count > 1 ? number : 0);
+                  read.kept, read.cardRate, gopTaken_, count > 1 ? number : 0);
 }
 
 // A source from the creator, its filter in a graph of its own as a host builds

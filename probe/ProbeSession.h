@@ -98,6 +98,7 @@ private:
     std::string resolved_;
     std::string stepName_;
     std::vector<std::string> namesRead_; // of the registry values the plug-in read
+    std::optional<DWORD> gopTaken_;      // the GOP length the card last took
     of_internal::KCGenOfCreatorBase<KCVsSource>* creator_ = nullptr;
 
     HostGraph graph_;

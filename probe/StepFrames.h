@@ -27,11 +27,12 @@ public:
     StepFrames& operator=(const StepFrames&) = delete;
 
     // After a step, on the source's filter in its graph, of the device of
-    // that name: the record the plug-in keeps and the rate the card
-    // reported, where the run knows it; step is the step's number in a run
-    // of several, else 0.
+    // that name: the record the plug-in keeps, the rate the card reported
+    // and the GOP length it took, where the run knows them; step is the
+    // step's number in a run of several, else 0.
     void After(IBaseFilter* filter, IGraphBuilder* graph, const std::string& device, int typeCode,
-               const KCVsVideoSettings& kept, std::optional<double> cardRate, std::size_t step);
+               const KCVsVideoSettings& kept, std::optional<double> cardRate, std::optional<DWORD> gopTaken,
+               std::size_t step);
     // The capture pin's connection goes, before the source and its graph.
     void Disconnect();
 

@@ -12,7 +12,7 @@ StepFrames::StepFrames(const ProbeOptions&, ProbeReport&, std::function<std::vec
 StepFrames::~StepFrames() = default;
 
 void StepFrames::After(IBaseFilter*, IGraphBuilder*, const std::string&, int, const KCVsVideoSettings&,
-                       std::optional<double>, std::size_t)
+                       std::optional<double>, std::optional<DWORD>, std::size_t)
 {
 }
 

@@ -20,6 +20,7 @@ struct StepFrames::Impl {
         int typeCode;
         const KCVsVideoSettings& kept;
         std::optional<double> cardRate;
+        std::optional<DWORD> gopTaken;
     };
 
     // The format the card's capture pin carries after the step, without
@@ -90,7 +91,7 @@ struct StepFrames::Impl {
         if (!formatChecked) {
             note(CheckFormat(delivered.format, promise.typeCode, promise.kept, promise.cardRate));
         }
-        note(CheckStream(delivered, promise.cardRate));
+        note(CheckStream(delivered, promise.cardRate, promise.gopTaken));
         if (!options.snapshot.empty()) {
             Snapshot(delivered, step);
         }
@@ -143,9 +144,10 @@ StepFrames::StepFrames(const ProbeOptions& options, ProbeReport& report, std::fu
 StepFrames::~StepFrames() = default;
 
 void StepFrames::After(IBaseFilter* filter, IGraphBuilder* graph, const std::string& device, int typeCode,
-                       const KCVsVideoSettings& kept, std::optional<double> cardRate, std::size_t step)
+                       const KCVsVideoSettings& kept, std::optional<double> cardRate, std::optional<DWORD> gopTaken,
+                       std::size_t step)
 {
-    const Impl::Promise promise{typeCode, kept, cardRate};
+    const Impl::Promise promise{typeCode, kept, cardRate, gopTaken};
     const std::optional<VideoFormat> carried = impl_->Format(filter, promise);
     if (impl_->options.stream > 0 || !impl_->options.snapshot.empty()) {
         impl_->Stream(filter, graph, promise, carried.has_value(), step);

@@ -3,13 +3,19 @@
 #include "CardChecks.h"
 #include "CallText.h"
 #include "CardIdentifiers.h"
+#include "Mpeg4Sample.h"
 #include "Record.h"
+#include "SimFormat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -200,6 +206,113 @@ TEST(CardChecksTest, AStreamHasFramesAtTheReportedRateWithoutGaps)
 
 // An untraced card under standard 2 reports no rate the run knows: its pin and
 // stream are held to none.
+// An MPEG-4 stream held to what its samples should say: each a VOP, sync
+// points on the I-VOPs alone, the VOL the connection's size, and I-VOPs as
+// far apart as the GOP length the card took.
+struct Mpeg4Case {
+    const char* what;
+    void (*change)(StreamReport::Vops&);
+    std::optional<DWORD> gop;
+    std::vector<std::string> notes;
+};
+
+class Mpeg4CheckTest : public testing::TestWithParam<Mpeg4Case> {};
+
+TEST_P(Mpeg4CheckTest, SaysWhatTheStreamDoesNotDo)
+{
+    StreamReport stream;
+    stream.format = {kCardMp4s, 704, 480, 29.97};
+    stream.frames = 60;
+    stream.rate = 29.97;
+    StreamReport::Vops vops;
+    vops.i = 6;
+    vops.p = 54;
+    vops.iSpacing = {10};
+    vops.layerSize = std::make_pair(704, 480);
+    vops.bytes = 100000;
+    GetParam().change(vops);
+    stream.mpeg4 = vops;
+    std::vector<std::string> notes;
+    for (const CardFinding& finding : CheckStream(stream, 29.97, GetParam().gop)) {
+        EXPECT_TRUE(finding.failure) << finding.note;
+        notes.push_back(finding.note);
+    }
+    EXPECT_EQ(notes, GetParam().notes) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, Mpeg4CheckTest,
+    testing::Values(Mpeg4Case{"as the card took it", [](StreamReport::Vops&) {}, 10, {}},
+                    Mpeg4Case{
+                        "no GOP length known", [](StreamReport::Vops& v) { v.iSpacing = {12}; }, std::nullopt, {}},
+                    Mpeg4Case{"another GOP length",
+                              [](StreamReport::Vops& v) { v.iSpacing = {12}; },
+                              10,
+                              {"I-VOPs come every 12 frames, where the card took encoder.SetGopSize(10)"}},
+                    Mpeg4Case{"two spacings",
+                              [](StreamReport::Vops& v) {
+                                  v.iSpacing = {5, 10};
+                              },
+                              10,
+                              {"I-VOPs come every 5 or 10 frames, where the card took encoder.SetGopSize(10)"}},
+                    Mpeg4Case{"a GOP of 0, every frame",
+                              [](StreamReport::Vops& v) {
+                                  v.i = 60;
+                                  v.p = 0;
+                                  v.iSpacing = {1};
+                              },
+                              0,
+                              {}},
+                    Mpeg4Case{"one I-VOP where ten were due",
+                              [](StreamReport::Vops& v) {
+                                  v.i = 1;
+                                  v.p = 59;
+                                  v.iSpacing = {};
+                              },
+                              10,
+                              {"one I-VOP in 60 frames, where the card took encoder.SetGopSize(10)"}},
+                    Mpeg4Case{"sync flags on P-VOPs",
+                              [](StreamReport::Vops& v) { v.syncNotI = 3; },
+                              10,
+                              {"3 samples flagged as sync points hold no I-VOP"}},
+                    Mpeg4Case{"an I-VOP not flagged",
+                              [](StreamReport::Vops& v) { v.iNotSync = 1; },
+                              10,
+                              {"1 I-VOP is not flagged as a sync point"}},
+                    Mpeg4Case{"filler",
+                              [](StreamReport::Vops& v) {
+                                  v = StreamReport::Vops{};
+                                  v.none = 60;
+                              },
+                              10,
+                              {"60 samples of the MPEG-4 stream hold no VOP: they are no MPEG-4 video"}},
+                    Mpeg4Case{"another size in the VOL",
+                              [](StreamReport::Vops& v) { v.layerSize = std::make_pair(352, 240); },
+                              10,
+                              {"the stream's VOL says 352x240, where the connection carries 704x480"}}),
+    [](const testing::TestParamInfo<Mpeg4Case>& info) { return std::to_string(info.index); });
+
+// The card's own samples read back by their start codes alone: an I-VOP
+// after the headers with the VOL's size, a P-VOP, and filler that is none.
+TEST(CardChecksTest, AnMpeg4SampleSaysItsVopAndLayer)
+{
+    const SimFormat format{352, 240, SimSubtype::Mp4s, 29.97, 1, 10, 85};
+    std::vector<unsigned char> sample(format.MaxSampleSize());
+    Mpeg4Sample read = Mpeg4Sample::Read(sample.data(), format.Fill(0, sample.data()));
+    EXPECT_EQ(read.vop, 'I');
+    EXPECT_EQ(read.layerSize, std::make_pair(352, 240));
+    read = Mpeg4Sample::Read(sample.data(), format.Fill(1, sample.data()));
+    EXPECT_EQ(read.vop, 'P');
+    EXPECT_FALSE(read.layerSize);
+    const std::vector<unsigned char> filler(1000, 0xFF);
+    read = Mpeg4Sample::Read(filler.data(), filler.size());
+    EXPECT_FALSE(read.vop);
+    EXPECT_FALSE(read.layerSize);
+    const unsigned char cut[] = {0x00, 0x00, 0x01, 0x20, 0x00};
+    read = Mpeg4Sample::Read(cut, sizeof cut);
+    EXPECT_FALSE(read.layerSize) << "a header cut short gives no size";
+}
+
 TEST(CardChecksTest, WithoutTheCardsRateNoRateIsHeldAgainstIt)
 {
     EXPECT_THAT(CheckFormat({kCardRgb32, 704, 480, 59.94}, 4, Record(2, 3, false), std::nullopt), IsEmpty());

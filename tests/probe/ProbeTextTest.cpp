@@ -246,6 +246,21 @@ TEST(ProbeTextTest, SyncPointsAreSaidInTheRightNumber)
     stream.syncPoints = 2;
     stream.syncSpacing = {10};
     EXPECT_THAT(stream.Text(), testing::EndsWith(", a sync point every 10 frames"));
+
+    // Of MPEG-4 as its samples say it, with the bytes a second it came at.
+    stream.mpeg4 = StreamReport::Vops{};
+    stream.mpeg4->i = 1;
+    stream.mpeg4->p = 9;
+    stream.mpeg4->layerSize = std::make_pair(704, 576);
+    stream.mpeg4->bytes = 20000;
+    EXPECT_THAT(stream.Text(), testing::EndsWith(", 0 gaps, 1 I-VOP and 9 P-VOPs, 1 I-VOP, a VOL of 704x576, 50000 "
+                                                 "bytes a second"));
+    stream.mpeg4->i = 3;
+    stream.mpeg4->iSpacing = {4, 5};
+    stream.mpeg4->none = 1;
+    stream.mpeg4->layerSize.reset();
+    EXPECT_THAT(stream.Text(), testing::EndsWith(", 3 I-VOPs and 9 P-VOPs, 1 sample of no VOP, I-VOPs every 4 or 5 "
+                                                 "frames, 50000 bytes a second"));
 }
 
 // A tracing device's log, read back as a run is shown: headings with their
