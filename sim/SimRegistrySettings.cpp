@@ -43,6 +43,7 @@ const Setting kSettings[] = {
     {L"Param3", ReadParam<2>, TakeParam<2>, false},
     {L"Fail", [](SimSettings& s, const std::string& t) { s.ReadFailure(t); }, nullptr, true},
     {L"Silent", [](SimSettings& s, const std::string& t) { s.ReadSilent(t); }, nullptr, true},
+    {L"Ignore", [](SimSettings& s, const std::string& t) { s.ReadIgnored(t); }, nullptr, true},
     {L"Without", [](SimSettings& s, const std::string& t) { s.ReadWithout(t); }, nullptr, true},
 };
 

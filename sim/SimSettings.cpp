@@ -1,11 +1,19 @@
 #include "SimSettings.h"
 
-#include "SimulatedCard.h"
 #include "CallText.h"
 #include "InputReaders.h"
+#include "SimulatedCard.h"
 #include "TextEncoding.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
+
+// The setters whose values a card keeps, and so can ignore.
+constexpr DriverMethod kIgnorable[] = {DriverMethod::SetRate,      DriverMethod::SetParam1,  DriverMethod::SetParam2,
+                                       DriverMethod::SetParam3,    DriverMethod::SetSubtype, DriverMethod::SetStandard,
+                                       DriverMethod::SetFrameSize, DriverMethod::SetQuality, DriverMethod::SetGopSize};
 
 std::string Shown(const std::string& text) { return TextEncoding::Quoted(text, TextEncoding::kShownBytes); }
 
@@ -26,8 +34,8 @@ void SimSettings::ReadRate(const std::string& text)
 {
     const double value = InputReaders::ReadReal(text);
     if (!(value > 0 && value <= kHighestRate)) {
-        throw InputError(Shown(text) + " is not a rate a card runs at: above 0, up to " +
-                             CallText::Text(kHighestRate) + " frames a second");
+        throw InputError(Shown(text) + " is not a rate a card runs at: above 0, up to " + CallText::Text(kHighestRate) +
+                         " frames a second");
     }
     rate = value;
 }
@@ -54,7 +62,8 @@ void SimSettings::ReadFailure(const std::string& text)
 {
     const std::size_t equals = text.find('=');
     const DriverMethod method = Method(text.substr(0, equals));
-    results.emplace_back(method, equals == std::string::npos ? E_FAIL : InputReaders::ReadResult(text.substr(equals + 1)));
+    results.emplace_back(method,
+                         equals == std::string::npos ? E_FAIL : InputReaders::ReadResult(text.substr(equals + 1)));
 }
 
 void SimSettings::ReadSilent(const std::string& text)
@@ -71,6 +80,19 @@ void SimSettings::ReadSilent(const std::string& text)
         throw InputError(text + " writes no value; one of " + DriverOutMethodNames());
     }
     silent.push_back(method);
+}
+
+void SimSettings::ReadIgnored(const std::string& text)
+{
+    const DriverMethod method = Method(text);
+    if (std::find(std::begin(kIgnorable), std::end(kIgnorable), method) == std::end(kIgnorable)) {
+        std::string names;
+        for (const DriverMethod each : kIgnorable) {
+            names += (names.empty() ? "" : ", ") + std::string(Info(each).name);
+        }
+        throw InputError(text + " keeps nothing to ignore; one of " + names);
+    }
+    ignored.push_back(method);
 }
 
 void SimSettings::ReadWithout(const std::string& text)
@@ -103,6 +125,9 @@ void SimSettings::ApplyTo(SimulatedCard& card) const
     }
     for (DriverMethod method : silent) {
         card.Silence(method);
+    }
+    for (DriverMethod method : ignored) {
+        card.Ignore(method);
     }
     for (DriverInterface which : withheld) {
         card.Withhold(which);

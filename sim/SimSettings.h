@@ -23,6 +23,7 @@ struct SimSettings {
     std::array<std::optional<int>, 3> params; // the three device parameters
     std::vector<std::pair<DriverMethod, HRESULT>> results;
     std::vector<DriverMethod> silent;
+    std::vector<DriverMethod> ignored;
     std::vector<DriverInterface> withheld;
 
     // A result by name or number: "E_FAIL", "0x80004005", "1".
@@ -39,6 +40,9 @@ struct SimSettings {
     void ReadFailure(const std::string& text);
     // A method with an out-value, which it then leaves unwritten.
     void ReadSilent(const std::string& text);
+    // A setter, which then answers as told and keeps nothing, as a card
+    // that ignores what it is sent.
+    void ReadIgnored(const std::string& text);
     // "control" or "encoder", which the filter then does not offer.
     void ReadWithout(const std::string& text);
 

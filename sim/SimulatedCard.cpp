@@ -29,6 +29,12 @@ void SimulatedCard::Silence(DriverMethod method, bool silent)
     silent_[IndexOf(method)] = silent;
 }
 
+void SimulatedCard::Ignore(DriverMethod method, bool ignored)
+{
+    const Held held(lock_);
+    ignored_[IndexOf(method)] = ignored;
+}
+
 void SimulatedCard::Withhold(DriverInterface which, bool withheld)
 {
     const Held held(lock_);
@@ -91,7 +97,7 @@ HRESULT SimulatedCard::TakeUp(const SimFormat& format)
 HRESULT SimulatedCard::SelectStandard(int index)
 {
     const HRESULT result = Answer(DriverMethod::SetStandard);
-    if (SUCCEEDED(result)) {
+    if (SUCCEEDED(result) && !ignored_[IndexOf(DriverMethod::SetStandard)]) {
         settings_.standardIndex = index;
         if (followsStandard_) {
             rate_ = SimFormatSettings::StandardRate(index);
@@ -214,7 +220,7 @@ HRESULT SimulatedCard::ControlPart::SetFrameSize(int mode, int width, int height
 {
     const Held held(card.lock_);
     const HRESULT result = card.Answer(DriverMethod::SetFrameSize);
-    if (SUCCEEDED(result)) {
+    if (SUCCEEDED(result) && !card.ignored_[IndexOf(DriverMethod::SetFrameSize)]) {
         card.settings_.mode = mode;
         card.settings_.width = width;
         card.settings_.height = height;

@@ -48,6 +48,8 @@ public:
     void SetResult(DriverMethod method, HRESULT result);
     // The method leaves its out-value unwritten.
     void Silence(DriverMethod method, bool silent = true);
+    // The setter answers as told and keeps nothing.
+    void Ignore(DriverMethod method, bool ignored = true);
     // The filter does not offer the interface (Control or Encoder).
     void Withhold(DriverInterface which, bool withheld = true);
     // A refused QueryInterface writes garbage to its out-pointer instead of
@@ -245,7 +247,7 @@ private:
     HRESULT Keep(DriverMethod method, T& kept, const T& value)
     {
         const HRESULT result = Answer(method);
-        if (SUCCEEDED(result)) {
+        if (SUCCEEDED(result) && !ignored_[static_cast<std::size_t>(method)]) {
             kept = value;
         }
         return result;
@@ -279,6 +281,7 @@ private:
 
     std::array<HRESULT, kDriverMethodCount> results_{};
     std::array<bool, kDriverMethodCount> silent_{};
+    std::array<bool, kDriverMethodCount> ignored_{};
     bool withholdControl_ = false;
     bool withholdEncoder_ = false;
     bool scribble_ = false;

@@ -232,7 +232,7 @@ TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
                     card + "Silent: QueryInterface cannot be silenced; one of GetRate, GetParam2, GetParam1, GetParam3",
                     card + "Rate: \"25fps\" is not a number",
                     card + "Stauts: not a setting of the simulated card; Status, Rate, Param1, Param2, Param3, Fail, "
-                           "Silent, Without"));
+                           "Silent, Ignore, Without"));
 
     // What it took up: no control interface, so the plug-in calls nothing.
     const Output run = Probe({"--device", "Simulated Tamaro Davuvuri", "--compressed"});
@@ -309,10 +309,35 @@ TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
         if (c.compressed) {
             EXPECT_EQ(stream.at("syncSpacing").get<std::vector<int>>(), std::vector<int>{3})
                 << "the registry's GOP length, as the plug-in sent it";
+            // The same from the stream's own start codes and headers.
+            const nlohmann::json& vops = stream.at("mpeg4");
+            EXPECT_EQ(vops.at("iVops").get<int>() + vops.at("pVops").get<int>(), stream.at("frames").get<int>());
+            EXPECT_EQ(vops.at("iVopSpacing").get<std::vector<int>>(), std::vector<int>{3});
+            EXPECT_EQ(vops.at("layerWidth"), size.width);
+            EXPECT_EQ(vops.at("layerHeight"), size.height);
+            EXPECT_EQ(vops.at("samplesWithoutVop"), 0);
+            EXPECT_GT(vops.at("bytesPerSecond").get<double>(), 0);
         } else {
             EXPECT_EQ(stream.at("syncSpacing").get<std::vector<int>>(), std::vector<int>{1});
         }
     }
+}
+
+// A card whose encoder answers SetGopSize and ignores it: its I-VOPs come at
+// its own GOP length, and the run names the one it took.
+TEST(ProbeTest, AnMpeg4CardThatIgnoresTheGopLengthIsNamed)
+{
+    struct Gop {
+        Gop() { TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, "GopSize", 5); }
+        ~Gop() { TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "GopSize"); }
+    } gop;
+    const Output taken = Probe({"--compressed", "--stream", "1.2"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_THAT(LinesOf(taken.out), Contains(testing::HasSubstr(", an I-VOP every 5 frames, a VOL of 704x576, ")));
+    const Output ignored = Probe({"--compressed", "--stream", "1.2", "--sim-ignore", "SetGopSize"});
+    EXPECT_EQ(ignored.status, 3);
+    EXPECT_THAT(ignored.err,
+                HasSubstr("note: I-VOPs come every 10 frames, where the card took encoder.SetGopSize(5)\n"));
 }
 
 TEST_F(RegisteredCardTest, FormatChangedBetweenStepsReachesTheConnectedStream)
