@@ -6,8 +6,8 @@
 #include "ProbeOutput.h"
 #include "RegisteredServer.h"
 #include "TamaroTrace.h"
-#include "TraceLog.h"
 #include "TextEncoding.h"
+#include "TraceLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
