@@ -9,6 +9,7 @@
 #include <dshow.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // In the enumerator's order; none where COM is not initialised or the
@@ -60,4 +61,12 @@ inline std::wstring DevicePath(IMoniker* device)
         CoTaskMemFree(path);
     }
     return text;
+}
+
+// Two names, paths or class ids of devices as the system's lookups compare
+// them: whatever their case.
+inline bool SameDeviceName(std::wstring_view a, std::wstring_view b)
+{
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }

@@ -8,6 +8,7 @@
 #include "SystemText.h"
 #include "TamaroTrace.h"
 #include "TextEncoding.h"
+#include "VideoInputDevices.h"
 
 #include <dshow.h>
 #include <windows.h>
@@ -63,9 +64,7 @@ std::optional<ListedDevice> NamedSo(const std::string& name)
 {
     const std::wstring wide = TextEncoding::Wide(name);
     for (const ListedDevice& device : ListDevices()) {
-        const std::wstring other = TextEncoding::Wide(device.name);
-        if (CompareStringOrdinal(wide.c_str(), static_cast<int>(wide.size()), other.c_str(),
-                                 static_cast<int>(other.size()), TRUE) == CSTR_EQUAL) {
+        if (SameDeviceName(wide, TextEncoding::Wide(device.name))) {
             return device;
         }
     }

@@ -53,13 +53,6 @@ std::wstring InstanceKey(const std::wstring& instance)
     return ClassKey(GuidText(CLSID_VideoInputDeviceCategory)) + L"\\Instance\\" + instance;
 }
 
-// Names as the system's lookups compare them: whatever their case.
-bool SameName(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
 // A REG_SZ value of any length, or nothing.
 std::optional<std::wstring> ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
 {
@@ -257,7 +250,7 @@ HRESULT NameAllowed(const std::wstring& name)
         return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
     }
     for (const ComPtr<IMoniker>& moniker : VideoInputDevices()) {
-        if (SameName(DeviceProperty(moniker.Get(), L"FriendlyName"), name)) {
+        if (SameDeviceName(DeviceProperty(moniker.Get(), L"FriendlyName"), name)) {
             return HRESULT_FROM_WIN32(ERROR_DUP_NAME);
         }
     }
@@ -311,7 +304,7 @@ HRESULT Remove(const Tracing& tracing)
     CLSID guid;
     if (!tracing.clsid.empty() && SUCCEEDED(CLSIDFromString(tracing.clsid.c_str(), &guid))) {
         const std::optional<std::wstring> owner = ReadText(HKEY_CLASSES_ROOT, InstanceKey(tracing.instance), L"CLSID");
-        if (owner && SameName(*owner, tracing.clsid)) {
+        if (owner && SameDeviceName(*owner, tracing.clsid)) {
             ComPtr<IFilterMapper2> mapper;
             HRESULT result = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                               mapper.ReceiveVoid());
@@ -422,8 +415,8 @@ extern "C" HRESULT WINAPI TamaUntraceDevice(LPCWSTR device)
     }
     const ComForRegistration com;
     for (const Tracing& tracing : Tracings()) {
-        if (SameName(device, tracing.tracedName) || SameName(device, tracing.tracedPath) ||
-            SameName(device, tracing.listedAs)) {
+        if (SameDeviceName(device, tracing.tracedName) || SameDeviceName(device, tracing.tracedPath) ||
+            SameDeviceName(device, tracing.listedAs)) {
             return Remove(tracing);
         }
     }

@@ -12,6 +12,7 @@
 #include "Probe.h"
 #include "RegisteredServer.h"
 #include "TextEncoding.h"
+#include "VideoInputDevices.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,10 +98,7 @@ Tree Registry()
 
 bool SameName(const std::string& a, const std::string& b)
 {
-    const std::wstring wa = TextEncoding::Wide(a);
-    const std::wstring wb = TextEncoding::Wide(b);
-    return CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
-                                TRUE) == CSTR_EQUAL;
+    return SameDeviceName(TextEncoding::Wide(a), TextEncoding::Wide(b));
 }
 
 struct Device {
