@@ -64,6 +64,27 @@ constexpr Colour kBars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 
 constexpr std::size_t kWhite = 0;
 constexpr std::size_t kBlack = 7;
 
+// Pixels the bars move right a frame.
+constexpr std::uint64_t kBarsMove = 4;
+
+// What frame `number` of the grid shows in each column of a picture
+// `width` wide: the bar, and the strip's block, the number's bit there.
+class FrameColumns {
+public:
+    FrameColumns(std::uint64_t number, int width)
+        : columns_(static_cast<std::size_t>(width)), shift_(static_cast<std::size_t>((number * kBarsMove) % columns_)),
+          shown_(static_cast<std::uint32_t>(number))
+    {
+    }
+    std::size_t Bar(std::size_t x) const { return (x + columns_ - shift_) % columns_ * 8 / columns_; }
+    std::size_t Strip(std::size_t x) const { return ((shown_ >> (31 - x * 32 / columns_)) & 1) != 0 ? kWhite : kBlack; }
+
+private:
+    std::size_t columns_;
+    std::size_t shift_;
+    std::uint32_t shown_;
+};
+
 // A colour in BT.601 studio range.
 struct Yuv {
     unsigned char y, u, v;
@@ -321,8 +342,7 @@ void SimFormat::Picture(std::uint64_t number, SimPicture& picture) const
 {
     picture.Resize(width, height);
     const auto columns = static_cast<std::size_t>(width);
-    const auto shift = static_cast<std::size_t>((number * 4) % columns);
-    const auto shown = static_cast<std::uint32_t>(number);
+    const FrameColumns shows(number, width);
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t stripFrom = rows - rows / 8;
     const std::array<Yuv, 8>& yuv = BarsInYuv();
@@ -334,8 +354,8 @@ void SimFormat::Picture(std::uint64_t number, SimPicture& picture) const
     std::vector<std::size_t> strip(lumaWidth);
     for (std::size_t x = 0; x < lumaWidth; ++x) {
         const std::size_t at = std::min(x, columns - 1);
-        bars[x] = (at + columns - shift) % columns * 8 / columns;
-        strip[x] = ((shown >> (31 - at * 32 / columns)) & 1) != 0 ? kWhite : kBlack;
+        bars[x] = shows.Bar(at);
+        strip[x] = shows.Strip(at);
     }
     const auto rowOf = [&](std::size_t y) -> const std::vector<std::size_t>& {
         return std::min(y, rows - 1) >= stripFrom ? strip : bars;
@@ -388,20 +408,17 @@ std::size_t SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
         if (!sync) {
             Picture(Number(frame - 1), previous);
             vop.previous = &previous;
-            vop.shift = static_cast<int>((Number(frame) - Number(frame - 1)) * 4 % static_cast<std::uint64_t>(width));
+            vop.shift =
+                static_cast<int>((Number(frame) - Number(frame - 1)) * kBarsMove % static_cast<std::uint64_t>(width));
         }
         SimMpeg4::Encode(vop, sample);
         std::memcpy(data, sample.data(), sample.size());
         return sample.size();
     }
     const std::size_t size = SampleSize(frame);
-    const std::uint64_t number = Number(frame);
-    const auto columns = static_cast<std::size_t>(width);
-    // The bars, moving right; the strip, the number's bits from the left.
-    const auto shift = static_cast<std::size_t>((number * 4) % columns);
-    const auto shown = static_cast<std::uint32_t>(number);
-    const auto bar = [&](std::size_t x) { return (x + columns - shift) % columns * 8 / columns; };
-    const auto bit = [&](std::size_t x) { return ((shown >> (31 - x * 32 / columns)) & 1) != 0 ? kWhite : kBlack; };
+    const FrameColumns shows(Number(frame), width);
+    const auto bar = [&shows](std::size_t x) { return shows.Bar(x); };
+    const auto bit = [&shows](std::size_t x) { return shows.Strip(x); };
     const std::size_t stride = Stride();
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t stripRows = rows / 8;
