@@ -4,6 +4,7 @@
 #include "CardIdentifiers.h"
 #include "KCTamaDeviceString.h"
 #include "KCTamaFrameSizes.h"
+#include "OrList.h"
 #include "ProbeReport.h"
 #include "ResultNames.h"
 #include "TextEncoding.h"
@@ -212,15 +213,8 @@ CardFindings CheckStream(const StreamReport& stream, std::optional<double> cardR
         // every frame for 0 or 1.
         const std::size_t every = gopTaken ? std::max<DWORD>(*gopTaken, 1) : 0;
         if (every > 0 && !vops->iSpacing.empty() && (vops->iSpacing.size() != 1 || vops->iSpacing.front() != every)) {
-            std::string spacing;
-            for (std::size_t i = 0; i < vops->iSpacing.size(); ++i) {
-                spacing += (i == 0                           ? ""
-                            : i + 1 == vops->iSpacing.size() ? " or "
-                                                             : ", ") +
-                           std::to_string(vops->iSpacing[i]);
-            }
-            wrong("I-VOPs come every " + spacing + " frames, where the card took encoder.SetGopSize(" +
-                  std::to_string(*gopTaken) + ")");
+            wrong("I-VOPs come every " + OrList(vops->iSpacing, [](std::size_t n) { return std::to_string(n); }) +
+                  " frames, where the card took encoder.SetGopSize(" + std::to_string(*gopTaken) + ")");
         }
         if (every > 0 && vops->i == 1 && stream.frames > every) {
             wrong("one I-VOP in " + std::to_string(stream.frames) + " frames, where the card took encoder.SetGopSize(" +

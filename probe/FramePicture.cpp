@@ -2,10 +2,10 @@
 
 #include "CardIdentifiers.h"
 #include "InputReaders.h"
+#include "OrList.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 
 namespace {
 
@@ -52,12 +52,7 @@ std::optional<PictureFile> PictureFileOf(const std::string& path)
 
 std::string PictureFileNames()
 {
-    std::string names;
-    const std::size_t count = std::size(kExtensions);
-    for (std::size_t i = 0; i < count; ++i) {
-        names += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::string(kExtensions[i].name);
-    }
-    return names;
+    return OrList(kExtensions, [](const Extension& known) { return known.name; });
 }
 
 bool Pictured(const GUID& subtype)

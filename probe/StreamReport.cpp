@@ -1,6 +1,7 @@
 #include "StreamReport.h"
 
 #include "CardIdentifiers.h"
+#include "OrList.h"
 
 #include <cmath>
 
@@ -28,11 +29,7 @@ std::string StreamReport::Text() const
                        ? ", " + article + " " + what + " every frame"
                        : ", " + article + " " + what + " every " + std::to_string(spacing.front()) + " frames";
         }
-        std::string list = ", " + what + "s every ";
-        for (std::size_t i = 0; i < spacing.size(); ++i) {
-            list += (i == 0 ? "" : i + 1 == spacing.size() ? " or " : ", ") + std::to_string(spacing[i]);
-        }
-        return list + " frames";
+        return ", " + what + "s every " + OrList(spacing, [](std::size_t n) { return std::to_string(n); }) + " frames";
     };
     if (mpeg4) {
         const auto count = [](std::size_t n, const char* what) {
