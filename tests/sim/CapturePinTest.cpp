@@ -325,10 +325,6 @@ TEST_F(CapturePinTest, MediaTypesAreTheStreamCapsInTheirOrder)
         }
         return all;
     };
-    const auto same = [](const AM_MEDIA_TYPE& a, const AM_MEDIA_TYPE& b) {
-        return a.subtype == b.subtype && a.cbFormat == b.cbFormat &&
-               std::memcmp(a.pbFormat, b.pbFormat, a.cbFormat) == 0;
-    };
     struct Standard {
         int index;
         bool compressed;
@@ -348,7 +344,7 @@ TEST_F(CapturePinTest, MediaTypesAreTheStreamCapsInTheirOrder)
         ASSERT_EQ(types.size(), standard.count) << standard.index;
         ASSERT_EQ(caps.size(), standard.count) << standard.index;
         for (std::size_t i = 0; i < types.size(); ++i) {
-            EXPECT_TRUE(same(*types[i], *caps[i])) << standard.index << " " << i;
+            EXPECT_TRUE(SameType(*types[i], *caps[i])) << standard.index << " " << i;
         }
         EXPECT_EQ(SizeOf(*types[0]), standard.first);
         EXPECT_EQ(types[0]->subtype, standard.compressed ? MEDIASUBTYPE_MP4S : MEDIASUBTYPE_RGB32);
