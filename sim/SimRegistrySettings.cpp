@@ -2,8 +2,8 @@
 // the simulated card's settings.
 #include "SimSettings.h"
 
-#include "RegistryKey.h"
 #include "InputReaders.h"
+#include "RegistryKey.h"
 #include "ResultNames.h"
 #include "TextEncoding.h"
 
