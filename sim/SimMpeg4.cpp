@@ -38,9 +38,62 @@ constexpr Code kCbpy[] = {{3, 4}, {5, 5}, {4, 5}, {9, 4},  {3, 5}, {7, 4}, {2, 6
 // motion_code 0 to 16, before its sign (B-12).
 constexpr Code kMotionCode[] = {{1, 1},  {1, 2}, {1, 3},   {1, 4},   {3, 6},   {5, 7},   {4, 7},   {3, 7},  {11, 9},
                                 {10, 9}, {9, 9}, {17, 10}, {16, 10}, {15, 10}, {14, 10}, {13, 10}, {12, 10}};
-// The escape of a (last, run, level) the code tables do not hold, and its
-// third kind: the three at fixed length (7.4.1.3).
+// The intra AC coefficients' codes (table B-16), as the standard prints
+// them: for each (last, run), the codes of levels 1, 2, ... in turn, each
+// without the sign bit that follows it.
+struct IntraCodeRow {
+    int last;
+    int run;
+    const char* codes;
+};
+constexpr IntraCodeRow kIntraCodeRows[] = {
+    {0, 0,
+     "10 110 1111 01101 01100 010101 010011 010010 0010111 00011111 00011110 00011101 000100101 000100100 000100011 "
+     "000100001 0000100001 0000100000 0000001111 0000001110 00000000111 00000000110 00000100000 00000100001 "
+     "000001010000 000001010001 000001010010"},
+    {0, 1, "1110 010100 0010110 00011100 000100000 000011111 0000001101 00000100010 000001010011 000001010101"},
+    {0, 2, "01011 0010101 000011110 0000001100 000001010110"},
+    {0, 3, "010001 00011011 000011101 0000001011"},
+    {0, 4, "010000 000100010 0000001010"},
+    {0, 5, "001101 000011100 0000001000"},
+    {0, 6, "0010010 000011011 000001010100"},
+    {0, 7, "0010100 000011010 000001010111"},
+    {0, 8, "00011001 0000001001"},
+    {0, 9, "00011000 00000100011"},
+    {0, 10, "00010111"},
+    {0, 11, "000011001"},
+    {0, 12, "000011000"},
+    {0, 13, "0000000111"},
+    {0, 14, "000001011000"},
+    {1, 0, "0111 001100 00010110 000010111 0000000110 00000000101 00000000100 000001011001"},
+    {1, 1, "001111 000010110 0000000101"},
+    {1, 2, "001110 0000000100"},
+    {1, 3, "0010001 00000100100"},
+    {1, 4, "0010000 00000100101"},
+    {1, 5, "0010011 000001011010"},
+    {1, 6, "00010101 000001011011"},
+    {1, 7, "00010100"},
+    {1, 8, "00010011"},
+    {1, 9, "00011010"},
+    {1, 10, "000010101"},
+    {1, 11, "000010100"},
+    {1, 12, "000010011"},
+    {1, 13, "000010010"},
+    {1, 14, "000010001"},
+    {1, 15, "00000100110"},
+    {1, 16, "00000100111"},
+    {1, 17, "000001011100"},
+    {1, 18, "000001011101"},
+    {1, 19, "000001011110"},
+    {1, 20, "000001011111"},
+};
+// The escape of a (last, run, level) the table does not hold, then its kind:
+// the level less the most the table holds for (last, run), the run less one
+// more than the most it holds for (last, level), or the three at fixed
+// length (7.4.1.3).
 constexpr Code kEscape = {3, 7};
+constexpr Code kLevelEscape = {0, 1};
+constexpr Code kRunEscape = {2, 2};
 constexpr Code kFixedLengthEscape = {3, 2};
 
 // The zigzag scan: the raster place, row by row, of each coefficient.
@@ -248,6 +301,99 @@ void PutDc(Bits& bits, int difference, bool luma)
     }
 }
 
+// The intra codes by (last, run, level), made once from the rows.
+class IntraCodes {
+public:
+    static const IntraCodes& Table()
+    {
+        static const IntraCodes table;
+        return table;
+    }
+
+    // The code of the event, or null where the table has none.
+    const Code* Find(int last, int run, int level) const
+    {
+        if (run < 0 || run >= kRuns || level < 1) {
+            return nullptr;
+        }
+        const std::vector<Code>& levels = codes_[static_cast<std::size_t>(last)][static_cast<std::size_t>(run)];
+        return static_cast<std::size_t>(level) <= levels.size() ? &levels[static_cast<std::size_t>(level - 1)]
+                                                                : nullptr;
+    }
+    // LMAX: the most level the table holds for (last, run); 0 for none.
+    int MostLevel(int last, int run) const
+    {
+        return static_cast<int>(codes_[static_cast<std::size_t>(last)][static_cast<std::size_t>(run)].size());
+    }
+    // RMAX: the most run the table holds for (last, level); -1 for none.
+    int MostRun(int last, int level) const
+    {
+        for (int run = kRuns - 1; run >= 0; --run) {
+            if (MostLevel(last, run) >= level) {
+                return run;
+            }
+        }
+        return -1;
+    }
+
+private:
+    static constexpr int kRuns = 64;
+    IntraCodes()
+    {
+        for (const IntraCodeRow& row : kIntraCodeRows) {
+            std::vector<Code>& levels = codes_[static_cast<std::size_t>(row.last)][static_cast<std::size_t>(row.run)];
+            Code code{0, 0};
+            for (const char* c = row.codes;; ++c) {
+                if (*c == '0' || *c == '1') {
+                    code = {code.code << 1 | static_cast<std::uint32_t>(*c - '0'), code.length + 1};
+                    continue;
+                }
+                levels.push_back(code);
+                code = {0, 0};
+                if (*c == '\0') {
+                    break;
+                }
+            }
+        }
+    }
+    std::array<std::array<std::vector<Code>, kRuns>, 2> codes_;
+};
+
+// One (last, run, level): its code where the table has one, else the first
+// escape that reaches it. Where (last, run) has no code the first escape's
+// lookup is the plain one again, and so is the second's where (last, level)
+// has none, so neither is taken.
+void PutEvent(Bits& bits, int last, int run, int level)
+{
+    const IntraCodes& table = IntraCodes::Table();
+    const int magnitude = std::abs(level);
+    const std::uint32_t sign = level < 0 ? 1 : 0;
+    if (const Code* code = table.Find(last, run, magnitude)) {
+        bits.Put(*code);
+        bits.Put(sign, 1);
+        return;
+    }
+    bits.Put(kEscape);
+    if (const Code* code = table.Find(last, run, magnitude - table.MostLevel(last, run))) {
+        bits.Put(kLevelEscape);
+        bits.Put(*code);
+        bits.Put(sign, 1);
+        return;
+    }
+    if (const Code* code = table.Find(last, run - table.MostRun(last, magnitude) - 1, magnitude)) {
+        bits.Put(kRunEscape);
+        bits.Put(*code);
+        bits.Put(sign, 1);
+        return;
+    }
+    bits.Put(kFixedLengthEscape);
+    bits.Put(static_cast<std::uint32_t>(last), 1);
+    bits.Put(static_cast<std::uint32_t>(run), 6);
+    bits.Put(1, 1);
+    bits.Put(static_cast<std::uint32_t>(level) & 0xFFF, 12);
+    bits.Put(1, 1);
+}
+
 void PutAc(Bits& bits, const IntraBlock& block)
 {
     std::size_t last = 63;
@@ -261,13 +407,7 @@ void PutAc(Bits& bits, const IntraBlock& block)
             ++run;
             continue;
         }
-        bits.Put(kEscape);
-        bits.Put(kFixedLengthEscape);
-        bits.Put(i == last ? 1 : 0, 1);
-        bits.Put(static_cast<std::uint32_t>(run), 6);
-        bits.Put(1, 1);
-        bits.Put(static_cast<std::uint32_t>(level) & 0xFFF, 12);
-        bits.Put(1, 1);
+        PutEvent(bits, i == last ? 1 : 0, run, level);
         run = 0;
     }
 }

@@ -8,8 +8,8 @@
 // every I-VOP, so that a decoder can start at any sync point; then VOPs.
 // An I-VOP codes every macroblock intra: an 8x8 DCT, the DC quantised by the
 // standard's DC scaler and predicted from its neighbours, the AC quantised
-// as H.263 does, in zigzag order, each (last, run, level) as an escape code
-// of fixed length. A P-VOP predicts from the picture before: the bars move
+// as H.263 does, in zigzag order, each (last, run, level) by the standard's
+// intra code table, or an escape where it has none. A P-VOP predicts from the picture before: the bars move
 // a known number of pixels a frame, so a macroblock that the moved picture
 // before holds exactly is a motion vector alone, one that the picture before
 // holds where it was is skipped, and any other (the bars' wrap at the left

@@ -3,7 +3,9 @@
 // 25, sixty frames decode with no error, each the model's picture to 30 dB
 // and with its frame number in the strip; I-VOPs come where the GOP length
 // says them, a P-VOP is a fraction of an I-VOP, and the size falls with the
-// quality.
+// quality. Every coefficient event, by the code table or an escape, decodes
+// as the one the encoder meant, and pictures of every texture decode at
+// every quantiser.
 #include "FramePixels.h"
 #include "SimFormat.h"
 
@@ -11,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -178,6 +181,172 @@ TEST(SimMpeg4StreamTest, ASlowerRateMovesTheBarsFartherAndStillDecodes)
             SimPicture model;
             format.Picture(format.Number(k), model);
             EXPECT_GE(Psnr(decoded.luma[k], model), 30.0) << step << " frame " << k;
+        }
+    }
+}
+
+// The picture as an I-VOP with its headers at 25 fps, decoded: its luma,
+// or none where the decoder did not give one frame with no error.
+std::vector<unsigned char> DecodedIVop(const SimPicture& picture, unsigned quantiser)
+{
+    std::vector<unsigned char> stream = SimMpeg4::Headers(picture.width, picture.height, 25);
+    SimMpeg4::Vop vop;
+    vop.picture = &picture;
+    vop.quantiser = quantiser;
+    vop.timing = SimMpeg4::TimingOf(25);
+    SimMpeg4::Encode(vop, stream);
+    const Decoded decoded = Decode(stream, picture.width, picture.height);
+    EXPECT_EQ(decoded.status, 0) << decoded.errors;
+    EXPECT_EQ(decoded.errors, "");
+    EXPECT_EQ(decoded.luma.size(), 1u);
+    return decoded.status == 0 && decoded.errors.empty() && decoded.luma.size() == 1 ? decoded.luma[0]
+                                                                                     : std::vector<unsigned char>{};
+}
+
+// A picture of every texture, from flat to noise at full swing, each
+// macroblock its own, so that an I-VOP of it at each quantiser takes events
+// of every run and level: the table's codes, each escape, and levels past
+// the table's. Each quantiser's picture decodes with no error, as close to
+// the model as the quantiser allows.
+TEST(SimMpeg4CodesTest, EveryTextureDecodesAtEveryQuantiser)
+{
+    SimPicture picture;
+    picture.Resize(176, 144);
+    std::uint32_t noise = 1;
+    const auto next = [&] {
+        noise = noise * 1664525u + 1013904223u;
+        return static_cast<int>(noise >> 24) - 128;
+    };
+    const int columns = picture.lumaWidth / 16;
+    for (int y = 0; y < picture.lumaHeight; ++y) {
+        for (int x = 0; x < picture.lumaWidth; ++x) {
+            const int macroblock = (y / 16) * columns + x / 16;
+            // The swing of the noise, and a slope under it, by macroblock.
+            const int swing = (macroblock * 37) % 129;
+            const int slope = (macroblock % 7) * ((x % 16) - (y % 16));
+            picture.y[static_cast<std::size_t>(y * picture.lumaWidth + x)] =
+                static_cast<unsigned char>(std::clamp(128 + slope + next() * swing / 128, 0, 255));
+        }
+    }
+    for (std::size_t i = 0; i < picture.u.size(); ++i) {
+        picture.u[i] = static_cast<unsigned char>(128 + next() / 4);
+        picture.v[i] = static_cast<unsigned char>(128 + next() / 2);
+    }
+    for (const auto& [quantiser, leastPsnr] : {std::pair(1u, 48.0), std::pair(2u, 44.0), std::pair(4u, 38.0),
+                                               std::pair(8u, 31.0), std::pair(16u, 24.5), std::pair(31u, 19.0)}) {
+        const std::vector<unsigned char> luma = DecodedIVop(picture, quantiser);
+        ASSERT_FALSE(luma.empty()) << "quantiser " << quantiser;
+        EXPECT_GE(Psnr(luma, picture), leastPsnr) << "quantiser " << quantiser;
+    }
+}
+
+// One coefficient event of a block: whether it is the last, the zeros before
+// it in the scan, and its level.
+struct Event {
+    int last;
+    int run;
+    int level;
+};
+
+// The 8x8 DCT's basis, orthonormal: row u, sample x.
+double Basis(int u, int x)
+{
+    const double pi = std::acos(-1.0);
+    return (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * pi / 16);
+}
+
+// The raster place of each place in the zigzag scan, walked along the
+// anti-diagonals, turning at the block's edges.
+std::vector<int> ZigzagPlaces()
+{
+    std::vector<int> places;
+    for (int diagonal = 0; diagonal < 15; ++diagonal) {
+        for (int i = 0; i <= diagonal; ++i) {
+            const int row = diagonal % 2 == 0 ? diagonal - i : i;
+            const int column = diagonal - row;
+            if (row < 8 && column < 8) {
+                places.push_back(row * 8 + column);
+            }
+        }
+    }
+    return places;
+}
+
+// Every (last, run, level) up to runs and levels past the table's, each one
+// block's own: the block is made of the coefficient the event codes, at the
+// middle of its level's step, and where the event is not the last, a level
+// of 1 right after it; the rest is mid grey. The decoded block's DCT must
+// hold those coefficients as the decoder rebuilds them and nothing else, so
+// a code read as another event, an escape's offsets and a sign all show.
+TEST(SimMpeg4CodesTest, EveryEventDecodesAsTheOneCoded)
+{
+    constexpr unsigned kQuantiser = 8;
+    constexpr int kStep = 2 * static_cast<int>(kQuantiser);
+    // As the decoder rebuilds a level (H.263 quantisation, even quantiser).
+    const auto rebuilt = [](int level) {
+        return (level < 0 ? -1 : 1) * (static_cast<int>(kQuantiser) * (2 * std::abs(level) + 1) - 1);
+    };
+    std::vector<Event> events;
+    for (int last = 0; last < 2; ++last) {
+        for (int run = 0; run <= 25; ++run) {
+            for (int level = 1; level <= 30; ++level) {
+                events.push_back({last, run, events.size() % 2 == 0 ? level : -level});
+            }
+        }
+    }
+    SimPicture picture;
+    picture.Resize(704, 576);
+    std::fill(picture.y.begin(), picture.y.end(), 128);
+    std::fill(picture.u.begin(), picture.u.end(), 128);
+    std::fill(picture.v.begin(), picture.v.end(), 128);
+    const std::vector<int> zigzag = ZigzagPlaces();
+    const int blocksAcross = picture.lumaWidth / 8;
+    ASSERT_LE(events.size(), static_cast<std::size_t>(blocksAcross * picture.lumaHeight / 8));
+    // The coefficients of each event's block, in raster order.
+    const auto coefficientsOf = [&](const Event& event, const auto& value) {
+        std::vector<double> coefficients(64, 0.0);
+        coefficients[static_cast<std::size_t>(zigzag[static_cast<std::size_t>(event.run + 1)])] = value(event.level);
+        if (event.last == 0) {
+            coefficients[static_cast<std::size_t>(zigzag[static_cast<std::size_t>(event.run + 2)])] = value(1);
+        }
+        return coefficients;
+    };
+    const auto blockAt = [&](std::size_t index, int x, int y) {
+        const int left = static_cast<int>(index) % blocksAcross * 8;
+        const int top = static_cast<int>(index) / blocksAcross * 8;
+        return static_cast<std::size_t>((top + y) * picture.lumaWidth + left + x);
+    };
+    for (std::size_t e = 0; e < events.size(); ++e) {
+        const std::vector<double> coefficients = coefficientsOf(
+            events[e], [&](int level) { return (level < 0 ? -1 : 1) * (kStep * std::abs(level) + kStep / 2); });
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                double sample = 128;
+                for (int place = 0; place < 64; ++place) {
+                    sample += coefficients[static_cast<std::size_t>(place)] * Basis(place / 8, y) * Basis(place % 8, x);
+                }
+                ASSERT_GE(sample, 0.5);
+                ASSERT_LE(sample, 254.5);
+                picture.y[blockAt(e, x, y)] = static_cast<unsigned char>(std::lround(sample));
+            }
+        }
+    }
+    const std::vector<unsigned char> luma = DecodedIVop(picture, kQuantiser);
+    ASSERT_FALSE(luma.empty());
+    for (std::size_t e = 0; e < events.size(); ++e) {
+        const Event& event = events[e];
+        const std::vector<double> expected = coefficientsOf(event, rebuilt);
+        for (int place = 0; place < 64; ++place) {
+            double coefficient = 0;
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    coefficient += (luma[blockAt(e, x, y)] - (place == 0 ? 128.0 : 0.0)) * Basis(place / 8, y) *
+                                   Basis(place % 8, x);
+                }
+            }
+            ASSERT_NEAR(coefficient, expected[static_cast<std::size_t>(place)], 4.0)
+                << "(last " << event.last << ", run " << event.run << ", level " << event.level << ") at raster place "
+                << place;
         }
     }
 }
