@@ -185,6 +185,31 @@ TEST(SimMpeg4StreamTest, ASlowerRateMovesTheBarsFartherAndStillDecodes)
     }
 }
 
+// A decoder that joins the stream at a later sync point, as a recording
+// started while the card runs does, plays it from there: the headers come
+// again before every I-VOP.
+TEST(SimMpeg4StreamTest, ADecoderStartsAtAnySyncPoint)
+{
+    const SimFormat format{352, 288, SimSubtype::Mp4s, 25.0, 1, 10, 85};
+    std::vector<std::size_t> sizes;
+    const std::vector<unsigned char> stream = Stream(format, 30, &sizes);
+    std::size_t from = 0;
+    for (int k = 0; k < 20; ++k) {
+        from += sizes[static_cast<std::size_t>(k)];
+    }
+    const Decoded decoded =
+        Decode(std::vector<unsigned char>(stream.begin() + static_cast<std::ptrdiff_t>(from), stream.end()), 352, 288);
+    ASSERT_EQ(decoded.status, 0) << decoded.errors;
+    EXPECT_EQ(decoded.errors, "");
+    ASSERT_EQ(decoded.luma.size(), 10u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::vector<unsigned char>& luma = decoded.luma[k];
+        EXPECT_EQ(
+            StripNumberBy(352, 288, [&](int x, int y) { return luma[static_cast<std::size_t>(y * 352 + x)] > 128; }),
+            20 + k);
+    }
+}
+
 // The picture as an I-VOP with its headers at 25 fps, decoded: its luma,
 // or none where the decoder did not give one frame with no error.
 std::vector<unsigned char> DecodedIVop(const SimPicture& picture, unsigned quantiser)
