@@ -343,29 +343,38 @@ void SourceCases()
 
 // What the simulated card's streaming thread does for each frame it delivers:
 // the largest frame in each uncompressed layout, and in MPEG-4 an I-VOP
-// with its headers (every GOP length frames) and a P-VOP (the frame after).
+// with its headers (every GOP length frames) and a P-VOP (the frame after);
+// and the picture's controls away from their defaults, sharpened too.
 void FrameCases()
 {
     struct Case {
         SimSubtype subtype;
         const char* name;
         std::uint64_t first; // the frame of the GOP each one encodes
+        bool controlled;
     };
     const Case cases[] = {
-        {SimSubtype::Rgb32, "SimFrameFill_Rgb32_704x576", 0},
-        {SimSubtype::Rgb24, "SimFrameFill_Rgb24_704x576", 0},
-        {SimSubtype::Yuy2, "SimFrameFill_Yuy2_704x576", 0},
-        {SimSubtype::Uyvy, "SimFrameFill_Uyvy_704x576", 0},
-        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4IVop_704x576", 0},
-        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4PVop_704x576", 1},
+        {SimSubtype::Rgb32, "SimFrameFill_Rgb32_704x576", 0, false},
+        {SimSubtype::Rgb24, "SimFrameFill_Rgb24_704x576", 0, false},
+        {SimSubtype::Yuy2, "SimFrameFill_Yuy2_704x576", 0, false},
+        {SimSubtype::Uyvy, "SimFrameFill_Uyvy_704x576", 0, false},
+        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4IVop_704x576", 0, false},
+        {SimSubtype::Mp4s, "SimFrameFill_Mpeg4PVop_704x576", 1, false},
+        {SimSubtype::Rgb32, "SimFrameFill_Rgb32_704x576_Controlled", 0, true},
+        {SimSubtype::Yuy2, "SimFrameFill_Yuy2_704x576_Controlled", 0, true},
     };
-    for (const auto& [subtype, name, first] : cases) {
+    SimPictureControls controlled;
+    controlled.Set(SimControl::Brightness, 20);
+    controlled.Set(SimControl::Hue, 30);
+    controlled.Set(SimControl::Sharpness, 8);
+    for (const auto& [subtype, name, first, isControlled] : cases) {
         const SimFormat format{704, 576, subtype, 25.0, 1, 10, 85};
-        benchmark::RegisterBenchmark(name, [format, first = first](benchmark::State& state) {
+        const SimPictureControls controls = isControlled ? controlled : SimPictureControls();
+        benchmark::RegisterBenchmark(name, [format, controls, first = first](benchmark::State& state) {
             std::vector<unsigned char> frame(format.MaxSampleSize());
             std::uint64_t n = first;
             Measure(state, [&] {
-                format.Fill(n, frame.data());
+                format.Fill(n, frame.data(), controls, controls);
                 n += format.gopSize;
                 benchmark::ClobberMemory();
             });

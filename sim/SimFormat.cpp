@@ -61,56 +61,147 @@ struct Colour {
 };
 constexpr Colour kBars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
                              {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
-constexpr std::size_t kWhite = 0;
-constexpr std::size_t kBlack = 7;
+constexpr std::size_t kWhiteBar = 0;
+constexpr std::size_t kBlackBar = 7;
 
 // Pixels the bars move right a frame.
 constexpr std::uint64_t kBarsMove = 4;
+
+// What a column shows is a colour of the frame's palette: the bars, the
+// strip's white and black, which no control changes, so that the number
+// can always be read; and where the picture is sharpened, the overshoot in
+// the columns each side of each bar's edge, bar b's last before the next
+// bar and its first after the bar before.
+constexpr std::size_t kStripWhite = 8;
+constexpr std::size_t kStripBlack = 9;
+constexpr std::size_t BeforeEdge(std::size_t bar) { return 10 + 2 * bar; }
+constexpr std::size_t AfterEdge(std::size_t bar) { return 11 + 2 * bar; }
+constexpr std::size_t kPaletteSize = AfterEdge(7) + 1;
+constexpr std::size_t kOvershootColumns = 2;
 
 // What frame `number` of the grid shows in each column of a picture
 // `width` wide: the bar, and the strip's block, the number's bit there.
 class FrameColumns {
 public:
-    FrameColumns(std::uint64_t number, int width)
+    FrameColumns(std::uint64_t number, int width, bool sharpened)
         : columns_(static_cast<std::size_t>(width)), shift_(static_cast<std::size_t>((number * kBarsMove) % columns_)),
-          shown_(static_cast<std::uint32_t>(number))
+          shown_(static_cast<std::uint32_t>(number)), sharpened_(sharpened)
     {
+        for (std::size_t bar = 0; bar < 8; ++bar) {
+            starts_[bar] = ((bar * columns_ + 7) / 8 + shift_) % columns_;
+        }
     }
-    std::size_t Bar(std::size_t x) const { return (x + columns_ - shift_) % columns_ * 8 / columns_; }
-    std::size_t Strip(std::size_t x) const { return ((shown_ >> (31 - x * 32 / columns_)) & 1) != 0 ? kWhite : kBlack; }
+    // The bar's colour, or its overshoot where an edge with another bar is
+    // within reach inside the picture.
+    std::size_t Bar(std::size_t x) const
+    {
+        const std::size_t bar = (x + columns_ - shift_) % columns_ * 8 / columns_;
+        if (!sharpened_) {
+            return bar;
+        }
+        const std::size_t toNext = (starts_[(bar + 1) % 8] + columns_ - x) % columns_;
+        if (toNext >= 1 && toNext <= kOvershootColumns && x + toNext < columns_) {
+            return BeforeEdge(bar);
+        }
+        const std::size_t fromStart = (x + columns_ - starts_[bar]) % columns_;
+        if (fromStart < kOvershootColumns && x > fromStart) {
+            return AfterEdge(bar);
+        }
+        return bar;
+    }
+    std::size_t Strip(std::size_t x) const
+    {
+        return ((shown_ >> (31 - x * 32 / columns_)) & 1) != 0 ? kStripWhite : kStripBlack;
+    }
 
 private:
     std::size_t columns_;
     std::size_t shift_;
     std::uint32_t shown_;
+    bool sharpened_;
+    std::array<std::size_t, 8> starts_{}; // each bar's first column
 };
 
-// A colour in BT.601 studio range.
-struct Yuv {
-    unsigned char y, u, v;
+// A colour in BT.601 studio range, in 8-bit steps, unrounded.
+struct Studio {
+    double y, u, v;
 };
-const std::array<Yuv, 8>& BarsInYuv()
+Studio StudioOf(const Colour& colour)
 {
-    static const std::array<Yuv, 8> bars = [] {
-        std::array<Yuv, 8> made{};
-        for (std::size_t i = 0; i < 8; ++i) {
-            const double r = kBars[i].red / 255.0;
-            const double g = kBars[i].green / 255.0;
-            const double b = kBars[i].blue / 255.0;
-            const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
-            made[i] = {static_cast<unsigned char>(std::lround(16 + 219 * luma)),
-                       static_cast<unsigned char>(std::lround(128 + 224 * (b - luma) / 1.772)),
-                       static_cast<unsigned char>(std::lround(128 + 224 * (r - luma) / 1.402))};
-        }
-        return made;
-    }();
-    return bars;
+    const double r = colour.red / 255.0;
+    const double g = colour.green / 255.0;
+    const double b = colour.blue / 255.0;
+    const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+    return {16 + 219 * luma, 128 + 224 * (b - luma) / 1.772, 128 + 224 * (r - luma) / 1.402};
+}
+
+// What the controls make of a colour: the luma above black scaled by the
+// contrast, the brightness added, and the chroma turned by the hue and
+// scaled by the saturation.
+Studio Adjusted(const Studio& colour, const SimPictureControls& controls)
+{
+    const double angle = static_cast<double>(controls[SimControl::Hue]) * std::acos(-1.0) / 180;
+    const double gain = static_cast<double>(controls[SimControl::Saturation]) / 100;
+    const double u = colour.u - 128;
+    const double v = colour.v - 128;
+    return {16 + (colour.y - 16) * static_cast<double>(controls[SimControl::Contrast]) / 100 +
+                static_cast<double>(controls[SimControl::Brightness]),
+            128 + gain * (u * std::cos(angle) - v * std::sin(angle)),
+            128 + gain * (u * std::sin(angle) + v * std::cos(angle))};
+}
+
+// A colour as each layout has it: in YUV, 8-bit BT.601 with 0 and 255 left
+// out; in RGB from that YUV.
+struct Paint {
+    unsigned char y, u, v;
+    Colour rgb;
+};
+Paint PaintOf(const Studio& colour)
+{
+    const auto step = [](double value, double least, double most) {
+        return static_cast<unsigned char>(std::lround(std::clamp(value, least, most)));
+    };
+    const double y = std::clamp(colour.y, 1.0, 254.0);
+    const double u = std::clamp(colour.u, 1.0, 254.0);
+    const double v = std::clamp(colour.v, 1.0, 254.0);
+    const double luma = (y - 16) / 219;
+    const double r = luma + 1.402 * (v - 128) / 224;
+    const double b = luma + 1.772 * (u - 128) / 224;
+    const double g = (luma - 0.299 * r - 0.114 * b) / 0.587;
+    return {step(y, 1, 254),
+            step(u, 1, 254),
+            step(v, 1, 254),
+            {step(255 * r, 0, 255), step(255 * g, 0, 255), step(255 * b, 0, 255)}};
+}
+
+// The frame's colours under the controls (SimPictureControls.h); at the
+// defaults the bars' RGB is exact and their YUV as rounded from it.
+using Palette = std::array<Paint, kPaletteSize>;
+Palette PaletteOf(const SimPictureControls& controls)
+{
+    Palette palette{};
+    std::array<Studio, 8> bars{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        bars[i] = Adjusted(StudioOf(kBars[i]), controls);
+        palette[i] = PaintOf(bars[i]);
+    }
+    palette[kStripWhite] = PaintOf(StudioOf(kBars[kWhiteBar]));
+    palette[kStripBlack] = PaintOf(StudioOf(kBars[kBlackBar]));
+    const double overshoot = static_cast<double>(controls[SimControl::Sharpness]) / 30;
+    for (std::size_t bar = 0; bar < 8; ++bar) {
+        const Studio& it = bars[bar];
+        const Studio& next = bars[(bar + 1) % 8];
+        palette[BeforeEdge(bar)] = PaintOf({it.y + overshoot * (it.y - next.y), it.u, it.v});
+        palette[AfterEdge((bar + 1) % 8)] = PaintOf({next.y + overshoot * (next.y - it.y), next.u, next.v});
+    }
+    return palette;
 }
 
 // One row of pixels, each one of the bars' colours, colourOf(x) the index
 // of pixel x's, in the layout's bytes, and zeros to the row's end.
 template <class ColourOf>
-void PaintRow(SimSubtype subtype, int width, std::size_t stride, ColourOf colourOf, unsigned char* row)
+void PaintRow(SimSubtype subtype, int width, std::size_t stride, const Palette& palette, ColourOf colourOf,
+              unsigned char* row)
 {
     const auto count = static_cast<std::size_t>(width);
     std::size_t painted = 0;
@@ -119,7 +210,7 @@ void PaintRow(SimSubtype subtype, int width, std::size_t stride, ColourOf colour
     case SimSubtype::Rgb24: {
         const std::size_t bytes = subtype == SimSubtype::Rgb32 ? 4 : 3;
         for (std::size_t x = 0; x < count; ++x) {
-            const Colour& colour = kBars[colourOf(x)];
+            const Colour& colour = palette[colourOf(x)].rgb;
             unsigned char* pixel = row + x * bytes;
             pixel[0] = colour.blue;
             pixel[1] = colour.green;
@@ -134,11 +225,10 @@ void PaintRow(SimSubtype subtype, int width, std::size_t stride, ColourOf colour
     case SimSubtype::Yuy2:
     case SimSubtype::Uyvy: {
         // Two pixels share their chroma, the left one's.
-        const std::array<Yuv, 8>& yuv = BarsInYuv();
         const bool lumaFirst = subtype == SimSubtype::Yuy2;
         for (std::size_t x = 0; x + 1 < count; x += 2) {
-            const Yuv& left = yuv[colourOf(x)];
-            const unsigned char right = yuv[colourOf(x + 1)].y;
+            const Paint& left = palette[colourOf(x)];
+            const unsigned char right = palette[colourOf(x + 1)].y;
             const unsigned char packed[4] = {left.y, left.u, right, left.v};
             const unsigned char swapped[4] = {left.u, left.y, left.v, right};
             std::memcpy(row + x * 2, lumaFirst ? packed : swapped, 4);
@@ -338,14 +428,14 @@ std::size_t SimFormat::EstimatedSampleSize() const
 
 std::vector<unsigned char> SimFormat::Mpeg4Headers() const { return SimMpeg4::Headers(width, height, rate); }
 
-void SimFormat::Picture(std::uint64_t number, SimPicture& picture) const
+void SimFormat::Picture(std::uint64_t number, SimPicture& picture, const SimPictureControls& controls) const
 {
     picture.Resize(width, height);
     const auto columns = static_cast<std::size_t>(width);
-    const FrameColumns shows(number, width);
+    const FrameColumns shows(number, width, controls[SimControl::Sharpness] > 0);
     const auto rows = static_cast<std::size_t>(height);
     const std::size_t stripFrom = rows - rows / 8;
-    const std::array<Yuv, 8>& yuv = BarsInYuv();
+    const Palette yuv = PaletteOf(controls);
     const auto lumaWidth = static_cast<std::size_t>(picture.lumaWidth);
     const auto lumaHeight = static_cast<std::size_t>(picture.lumaHeight);
     // One row of the bars and one of the strip, their colours, the last
@@ -390,14 +480,15 @@ void SimFormat::Picture(std::uint64_t number, SimPicture& picture) const
     }
 }
 
-std::size_t SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
+std::size_t SimFormat::Fill(std::uint64_t frame, unsigned char* data, const SimPictureControls& controls,
+                            const SimPictureControls& before) const
 {
     if (Mpeg4()) {
         // The headers before each I-VOP; a P-VOP from the frame before.
         const bool sync = SyncPoint(frame) || frame == 0;
         std::vector<unsigned char> sample = sync ? Mpeg4Headers() : std::vector<unsigned char>();
         SimPicture picture;
-        Picture(Number(frame), picture);
+        Picture(Number(frame), picture, controls);
         SimPicture previous;
         SimMpeg4::Vop vop;
         vop.picture = &picture;
@@ -406,7 +497,7 @@ std::size_t SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
         vop.tick = Number(frame) * vop.timing.increment;
         vop.lastTick = frame == 0 ? 0 : Number(frame - 1) * vop.timing.increment;
         if (!sync) {
-            Picture(Number(frame - 1), previous);
+            Picture(Number(frame - 1), previous, before);
             vop.previous = &previous;
             vop.shift =
                 static_cast<int>((Number(frame) - Number(frame - 1)) * kBarsMove % static_cast<std::uint64_t>(width));
@@ -416,7 +507,8 @@ std::size_t SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
         return sample.size();
     }
     const std::size_t size = SampleSize(frame);
-    const FrameColumns shows(Number(frame), width);
+    const FrameColumns shows(Number(frame), width, controls[SimControl::Sharpness] > 0);
+    const Palette palette = PaletteOf(controls);
     const auto bar = [&shows](std::size_t x) { return shows.Bar(x); };
     const auto bit = [&shows](std::size_t x) { return shows.Strip(x); };
     const std::size_t stride = Stride();
@@ -426,12 +518,12 @@ std::size_t SimFormat::Fill(std::uint64_t frame, unsigned char* data) const
     const bool bottomUp = subtype == SimSubtype::Rgb32 || subtype == SimSubtype::Rgb24;
     unsigned char* const stripAt = bottomUp ? data : data + (rows - stripRows) * stride;
     unsigned char* const barsAt = bottomUp ? data + stripRows * stride : data;
-    PaintRow(subtype, width, stride, bar, barsAt);
+    PaintRow(subtype, width, stride, palette, bar, barsAt);
     for (std::size_t y = 1; y < rows - stripRows; ++y) {
         std::memcpy(barsAt + y * stride, barsAt, stride);
     }
     if (stripRows > 0) {
-        PaintRow(subtype, width, stride, bit, stripAt);
+        PaintRow(subtype, width, stride, palette, bit, stripAt);
         for (std::size_t y = 1; y < stripRows; ++y) {
             std::memcpy(stripAt + y * stride, stripAt, stride);
         }

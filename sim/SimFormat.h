@@ -63,6 +63,7 @@
 #pragma once
 
 #include "SimMpeg4.h"
+#include "SimPictureControls.h"
 
 #include <windows.h>
 
@@ -139,12 +140,15 @@ struct SimFormat {
     std::size_t MaxSampleSize() const;
     // What a sample takes on average, as a media type's bit rate says it.
     std::size_t EstimatedSampleSize() const;
-    // Frame k's payload into data, which holds MaxSampleSize() bytes; its
-    // size. In MPEG-4, frame 0 and each sync point an I-VOP after the
-    // stream's headers, the rest P-VOPs from the frame before (SimMpeg4.h).
-    std::size_t Fill(std::uint64_t frame, unsigned char* data) const;
+    // Frame k's payload into data, which holds MaxSampleSize() bytes, its
+    // picture under the controls; its size. In MPEG-4, frame 0 and each
+    // sync point an I-VOP after the stream's headers, the rest P-VOPs from
+    // the frame before, as the controls `before` made it (SimMpeg4.h).
+    std::size_t Fill(std::uint64_t frame, unsigned char* data, const SimPictureControls& controls,
+                     const SimPictureControls& before) const;
+    std::size_t Fill(std::uint64_t frame, unsigned char* data) const { return Fill(frame, data, {}, {}); }
     // The picture of frame `number` of the grid, in YUV 4:2:0.
-    void Picture(std::uint64_t number, SimPicture& picture) const;
+    void Picture(std::uint64_t number, SimPicture& picture, const SimPictureControls& controls = {}) const;
     // The stream's headers, which an MPEG-4 media type carries.
     std::vector<unsigned char> Mpeg4Headers() const;
 

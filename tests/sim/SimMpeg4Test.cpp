@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -62,13 +63,17 @@ Decoded Decode(const std::vector<unsigned char>& stream, int width, int height)
     return decoded;
 }
 
-// Frames 0 to count - 1 as the card delivers them, one after another.
-std::vector<unsigned char> Stream(const SimFormat& format, int count, std::vector<std::size_t>* sizes = nullptr)
+// Frames 0 to count - 1 as the card delivers them, one after another, each
+// under the picture's controls of its own.
+std::vector<unsigned char> Stream(const SimFormat& format, int count, std::vector<std::size_t>* sizes = nullptr,
+                                  const std::function<SimPictureControls(int)>& controlsOf = nullptr)
 {
     std::vector<unsigned char> stream;
     std::vector<unsigned char> sample(format.MaxSampleSize());
     for (int k = 0; k < count; ++k) {
-        const std::size_t size = format.Fill(static_cast<std::uint64_t>(k), sample.data());
+        const SimPictureControls now = controlsOf ? controlsOf(k) : SimPictureControls();
+        const SimPictureControls before = controlsOf && k > 0 ? controlsOf(k - 1) : SimPictureControls();
+        const std::size_t size = format.Fill(static_cast<std::uint64_t>(k), sample.data(), now, before);
         stream.insert(stream.end(), sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(size));
         if (sizes) {
             sizes->push_back(size);
@@ -182,6 +187,32 @@ TEST(SimMpeg4StreamTest, ASlowerRateMovesTheBarsFartherAndStillDecodes)
             format.Picture(format.Number(k), model);
             EXPECT_GE(Psnr(decoded.luma[k], model), 30.0) << step << " frame " << k;
         }
+    }
+}
+
+// The picture's controls changed between two P-VOPs: the next predicts from
+// the frame before as it was made, sharpened bars and all, and each decoded
+// frame is the model's under its own controls.
+TEST(SimMpeg4StreamTest, AChangeOfTheControlsShowsFromTheNextVop)
+{
+    const SimFormat format{352, 288, SimSubtype::Mp4s, 25.0, 1, 10, 85};
+    const auto controlsOf = [](int k) {
+        SimPictureControls controls;
+        controls.Set(SimControl::Sharpness, 10);
+        if (k >= 4) {
+            controls.Set(SimControl::Brightness, 40);
+            controls.Set(SimControl::Hue, 120);
+        }
+        return controls;
+    };
+    const Decoded decoded = Decode(Stream(format, 8, nullptr, controlsOf), 352, 288);
+    ASSERT_EQ(decoded.status, 0) << decoded.errors;
+    EXPECT_EQ(decoded.errors, "");
+    ASSERT_EQ(decoded.luma.size(), 8u);
+    for (int k = 0; k < 8; ++k) {
+        SimPicture model;
+        format.Picture(static_cast<std::uint64_t>(k), model, controlsOf(k));
+        EXPECT_GE(Psnr(decoded.luma[static_cast<std::size_t>(k)], model), 30.0) << "frame " << k;
     }
 }
 
