@@ -1,5 +1,6 @@
 #include "Listings.h"
 
+#include "DeviceControls.h"
 #include "DeviceFormats.h"
 #include "DeviceList.h"
 #include "HostGraph.h"
@@ -35,6 +36,40 @@ void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
     }
 }
 
+// The controls as an object's "controls", or null and why in
+// "controlsProblem".
+void AddControls(const DeviceControls& found, nlohmann::ordered_json& object)
+{
+    if (!found.problem.empty()) {
+        object["controls"] = nullptr;
+        object["controlsProblem"] = found.problem;
+        return;
+    }
+    nlohmann::ordered_json& controls = object["controls"] = nlohmann::ordered_json::array();
+    for (const DeviceControl& control : found.controls) {
+        controls.push_back({{"name", control.name},
+                            {"min", control.least},
+                            {"max", control.most},
+                            {"step", control.step},
+                            {"default", control.byDefault},
+                            {"value", control.value}});
+    }
+}
+
+// The controls as lines, each with the prefix, or why there are none.
+void Write(const DeviceControls& found, const std::string& prefix, std::ostream& out)
+{
+    if (!found.problem.empty()) {
+        out << prefix << "(no controls: " << found.problem << ")\n";
+    } else if (found.controls.empty()) {
+        out << prefix << "(no controls: its IAMVideoProcAmp has none)\n";
+    }
+    for (const DeviceControl& control : found.controls) {
+        out << prefix << control.name << ": " << control.least << " to " << control.most << " in steps of "
+            << control.step << ", default " << control.byDefault << ", now " << control.value << '\n';
+    }
+}
+
 // The formats as lines, each with the prefix.
 void Write(const PinFormats& found, const std::string& prefix, std::ostream& out)
 {
@@ -65,6 +100,7 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
             listed.push_back(devices[i].Json(i));
             if (options.listFormats) {
                 AddFormats(DeviceFormats(devices[i]), listed.back());
+                AddControls(ControlsOf(devices[i]), listed.back());
             }
         }
         out << ProbeReport::Dump(nlohmann::ordered_json{{"devices", listed}, {"notes", notes}, {"exitStatus", 0}})
@@ -75,6 +111,7 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
             out << devices[i].Line(i) << '\n';
             if (options.listFormats) {
                 Write(DeviceFormats(devices[i]), "  ", out);
+                Write(ControlsOf(devices[i]), "  control ", out);
             }
         }
         if (devices.empty()) {
@@ -100,10 +137,15 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
         device.path = InProcessPath(device.name);
         device.filter = ComPtr<IBaseFilter>::Share(simulated->card.Filter());
     }
+    for (const auto& [name, value] : options.controls) {
+        SetControl(device.filter.Get(), name, value);
+    }
     const PinFormats found = DeviceFormats(device);
+    const DeviceControls controls = ControlsOf(device);
     if (options.format == ProbeOptions::Format::Json) {
         nlohmann::ordered_json document = {{"device", {{"name", device.name}, {"path", device.path}}}};
         AddFormats(found, document);
+        AddControls(controls, document);
         document["exitStatus"] = 0;
         out << ProbeReport::Dump(document) << '\n';
         return;
@@ -111,6 +153,8 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
     out << "# Formats of the capture pin of " << TextEncoding::Quoted(device.name)
         << ", as the card is found, before any record\n";
     Write(found, "", out);
+    out << "# Controls of " << TextEncoding::Quoted(device.name) << ", through IAMVideoProcAmp\n";
+    Write(controls, "", out);
 }
 
 void PrintVersion(const ProbeOptions& options, std::ostream& out)

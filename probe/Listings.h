@@ -12,8 +12,9 @@
 // take up of its settings goes to err as notes.
 void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err);
 
-// The formats of one device's capture pin: the one named, or the in-process
-// simulated card of the kind.
+// The formats of one device's capture pin and its picture controls, after
+// the --control settings: the device named, or the in-process simulated
+// card of the kind.
 void ListFormats(const ProbeOptions& options, std::ostream& out);
 
 // The probe's version, and the plug-in's where one is found: the one given,

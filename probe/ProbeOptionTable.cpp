@@ -94,6 +94,18 @@ double Seconds(const std::string& text)
 
 void ReadStream(const std::string& text, OptionTarget into) { into.options.stream = Seconds(text); }
 
+// NAME=VALUE: the name the device's listing gives, a whole number; which
+// names the device has and their ranges the device says, when it is set.
+void ReadControl(const std::string& text, OptionTarget into)
+{
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+        throw InputError(Shown(text) + " is not NAME=VALUE");
+    }
+    into.options.controls.emplace_back(text.substr(0, equals),
+                                       static_cast<long>(InputReaders::ReadInt32(text.substr(equals + 1))));
+}
+
 void ReadPreview(const std::string& text, OptionTarget into) { into.options.preview = Seconds(text); }
 
 // The text, which may not be empty: "--opt=" names nothing.
@@ -170,6 +182,13 @@ std::vector<OptionRow> MakeRows()
          {{"", "the formats the capture pin of the device offers (of each device with --list-devices) through "
                "IAMStreamConfig, as the card is found, before any record"}},
          [](S text, T into) { into.options.listFormats = Truth(text); },
+         OptionRow::kCapturePin},
+        {"--control",
+         Kind::Values,
+         Group::Run,
+         {{"NAME=VALUE", "set the device's picture control NAME (as --list-formats lists them: Brightness, "
+                         "Contrast, Hue, ...) to VALUE through IAMVideoProcAmp, by hand, before the first step"}},
+         ReadControl,
          OptionRow::kCapturePin},
         {"--snapshot",
          Kind::Value,

@@ -38,8 +38,11 @@ struct ProbeOptions {
     Format format = Format::Text;
     double stream = 0;        // seconds of capture after each step; 0: none
     bool listFormats = false; // the capture pin's formats of the device, or of each listed
-    std::string snapshot;     // a PNG of the first frame of each step; empty: none
-    double preview = 0;       // seconds of a preview window after each step; 0: none
+    // --control NAME=VALUE, in order: the device's picture controls to set
+    // before the first step.
+    std::vector<std::pair<std::string, long>> controls;
+    std::string snapshot; // a PNG of the first frame of each step; empty: none
+    double preview = 0;   // seconds of a preview window after each step; 0: none
     bool help = false;
     bool version = false;
 

@@ -1,6 +1,7 @@
 #include "ProbeSession.h"
 
 #include "CallText.h"
+#include "DeviceControls.h"
 #include "InputReaders.h"
 #include "Interrupt.h"
 #include "KCGenRegistry.h"
@@ -108,12 +109,31 @@ void ProbeSession::PutTheCardWhereTheHostLooks()
     if (!device && traced_) {
         device = KCVsCaptureDevices::Find(chosen_.hostName);
     }
+    SetTheControls(device ? device : KCVsCaptureDevices::Find(chosen_.hostName));
     if (device && traced_) {
         device = recorder_.StandIn(device.Get());
     }
     if (device) {
         stand_.emplace(chosen_.hostName, std::move(device));
     }
+}
+
+// The controls the command line sets, on the device itself, before the
+// plug-in sees it; a device the host does not find is the build's to say.
+void ProbeSession::SetTheControls(const ComPtr<IBaseFilter>& device)
+{
+    if (options_.controls.empty() || !device) {
+        return;
+    }
+    nlohmann::ordered_json set = nlohmann::ordered_json::object();
+    std::string said;
+    for (const auto& [name, value] : options_.controls) {
+        const std::string named = SetControl(device.Get(), name, value);
+        set[named] = value;
+        said += (said.empty() ? "" : ", ") + named + "=" + std::to_string(value);
+    }
+    Heading("Setting the device's controls through IAMVideoProcAmp: " + said);
+    report_.Describe("controls", set);
 }
 
 // Ctrl-C ends the run after the step it came in, which stops what it waits

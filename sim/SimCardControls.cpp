@@ -347,3 +347,55 @@ HRESULT SimulatedCard::DroppedFramesPart::GetAverageFrameSize(long* size)
     *size = counts.delivered > 0 ? static_cast<long>(counts.bytes / static_cast<std::uint64_t>(counts.delivered)) : 0;
     return S_OK;
 }
+
+static_assert(InfoOf(SimControl::Brightness).property == VideoProcAmp_Brightness &&
+                  InfoOf(SimControl::Contrast).property == VideoProcAmp_Contrast &&
+                  InfoOf(SimControl::Hue).property == VideoProcAmp_Hue &&
+                  InfoOf(SimControl::Saturation).property == VideoProcAmp_Saturation &&
+                  InfoOf(SimControl::Sharpness).property == VideoProcAmp_Sharpness,
+              "the controls numbered as IAMVideoProcAmp numbers them");
+
+HRESULT SimulatedCard::VideoProcAmpPart::GetRange(long property, long* least, long* most, long* step, long* byDefault,
+                                                  long* flags)
+{
+    if (!least || !most || !step || !byDefault || !flags) {
+        return E_POINTER;
+    }
+    const SimControlInfo* info = ControlOfProperty(property);
+    if (!info) {
+        return E_PROP_ID_UNSUPPORTED;
+    }
+    *least = info->least;
+    *most = info->most;
+    *step = info->step;
+    *byDefault = info->byDefault;
+    *flags = VideoProcAmp_Flags_Manual;
+    return S_OK;
+}
+
+HRESULT SimulatedCard::VideoProcAmpPart::Set(long property, long value, long flags)
+{
+    const SimControlInfo* info = ControlOfProperty(property);
+    if (!info) {
+        return E_PROP_ID_UNSUPPORTED;
+    }
+    // Set by hand alone: the card has no automatic control.
+    if (flags != VideoProcAmp_Flags_Manual) {
+        return E_INVALIDARG;
+    }
+    return card.SetControl(info->control, value) ? S_OK : E_INVALIDARG;
+}
+
+HRESULT SimulatedCard::VideoProcAmpPart::Get(long property, long* value, long* flags)
+{
+    if (!value || !flags) {
+        return E_POINTER;
+    }
+    const SimControlInfo* info = ControlOfProperty(property);
+    if (!info) {
+        return E_PROP_ID_UNSUPPORTED;
+    }
+    *value = card.PictureControls()[info->control];
+    *flags = VideoProcAmp_Flags_Manual;
+    return S_OK;
+}

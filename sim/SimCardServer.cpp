@@ -49,6 +49,11 @@ void Configure(SimulatedCard& card, const Device& device)
     }
     std::vector<std::string> problems;
     SimSettings::FromRegistry(device.name, problems).ApplyTo(card);
+    // The picture's controls kept as a driver keeps its settings, where the
+    // card's are read from.
+    card.KeepControlsWith([&name = device.name](const SimControlInfo& control, long value) {
+        SimSettings::KeepControl(name, control, value);
+    });
 }
 
 // One per device; it lives as long as the module.

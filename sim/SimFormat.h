@@ -189,6 +189,8 @@ public:
     virtual SimFormat Format() const = 0;
     // What a program may choose instead (SimFormatSettings::Choices).
     virtual std::vector<SimFormat> Choices() const = 0;
+    // The picture's controls the next frame shows.
+    virtual SimPictureControls PictureControls() const = 0;
     // What a program chose since the driver's last ApplyFormat, if it did.
     virtual std::optional<SimFormat> Chosen() const = 0;
     // A program's choice: the card delivers the format from now on; or the

@@ -12,8 +12,6 @@ static_assert([] {
     return true;
 }());
 
-const SimControlInfo& InfoOf(SimControl control) { return kSimControls[static_cast<std::size_t>(control)]; }
-
 const SimControlInfo* ControlOfProperty(long property)
 {
     for (const SimControlInfo& info : kSimControls) {

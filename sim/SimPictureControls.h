@@ -40,7 +40,7 @@ inline constexpr SimControlInfo kSimControls[] = {
 };
 inline constexpr std::size_t kSimControlCount = std::size(kSimControls);
 
-const SimControlInfo& InfoOf(SimControl control);
+constexpr const SimControlInfo& InfoOf(SimControl control) { return kSimControls[static_cast<std::size_t>(control)]; }
 // The control a VideoProcAmpProperty names, if the card has it.
 const SimControlInfo* ControlOfProperty(long property);
 // The control of a name, as people write it: any case.

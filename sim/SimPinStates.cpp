@@ -116,6 +116,7 @@ void SimOutputPin::StartStream(const StreamStart& from)
     run.stamped = kind_ == SimPinKind::Capture;
     run.window = &window_;
     run.events = from.events;
+    run.controls = [&card = card_] { return card.PictureControls(); };
     stream_.Start(std::move(run));
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 // One setting: its value's name, and how its text or its DWORD is taken up.
 struct Setting {
-    const wchar_t* name;
+    const char* name;
     void (*read)(SimSettings&, const std::string& text);
     void (*take)(SimSettings&, DWORD value); // null: text only
     bool words;                              // the text is a list of words
@@ -34,24 +34,38 @@ void TakeParam(SimSettings& settings, DWORD value)
     settings.params[index] = static_cast<int>(value);
 }
 
+// A picture control's setting, by the control's own name.
+template <SimControl control>
+constexpr Setting ControlSetting()
+{
+    return {kSimControls[static_cast<std::size_t>(control)].name,
+            [](SimSettings& s, const std::string& t) { s.ReadControl(control, t); },
+            [](SimSettings& s, DWORD v) { s.TakeControl(control, static_cast<LONG>(v)); }, false};
+}
+
 const Setting kSettings[] = {
-    {L"Status", [](SimSettings& s, const std::string& t) { s.ReadStatus(t); },
+    {"Status", [](SimSettings& s, const std::string& t) { s.ReadStatus(t); },
      [](SimSettings& s, DWORD v) { s.status = static_cast<HRESULT>(v); }, false},
-    {L"Rate", [](SimSettings& s, const std::string& t) { s.ReadRate(t); }, nullptr, false},
-    {L"Param1", ReadParam<0>, TakeParam<0>, false},
-    {L"Param2", ReadParam<1>, TakeParam<1>, false},
-    {L"Param3", ReadParam<2>, TakeParam<2>, false},
-    {L"Fail", [](SimSettings& s, const std::string& t) { s.ReadFailure(t); }, nullptr, true},
-    {L"Silent", [](SimSettings& s, const std::string& t) { s.ReadSilent(t); }, nullptr, true},
-    {L"Ignore", [](SimSettings& s, const std::string& t) { s.ReadIgnored(t); }, nullptr, true},
-    {L"Without", [](SimSettings& s, const std::string& t) { s.ReadWithout(t); }, nullptr, true},
+    {"Rate", [](SimSettings& s, const std::string& t) { s.ReadRate(t); }, nullptr, false},
+    {"Param1", ReadParam<0>, TakeParam<0>, false},
+    {"Param2", ReadParam<1>, TakeParam<1>, false},
+    {"Param3", ReadParam<2>, TakeParam<2>, false},
+    {"Fail", [](SimSettings& s, const std::string& t) { s.ReadFailure(t); }, nullptr, true},
+    {"Silent", [](SimSettings& s, const std::string& t) { s.ReadSilent(t); }, nullptr, true},
+    {"Ignore", [](SimSettings& s, const std::string& t) { s.ReadIgnored(t); }, nullptr, true},
+    {"Without", [](SimSettings& s, const std::string& t) { s.ReadWithout(t); }, nullptr, true},
+    ControlSetting<SimControl::Brightness>(),
+    ControlSetting<SimControl::Contrast>(),
+    ControlSetting<SimControl::Hue>(),
+    ControlSetting<SimControl::Saturation>(),
+    ControlSetting<SimControl::Sharpness>(),
 };
 
 std::string SettingNames()
 {
     std::string names;
     for (const Setting& setting : kSettings) {
-        names += (names.empty() ? "" : ", ") + TextEncoding::Utf8(setting.name);
+        names += (names.empty() ? "" : ", ") + std::string(setting.name);
     }
     return names;
 }
@@ -59,7 +73,7 @@ std::string SettingNames()
 const Setting* SettingNamed(const std::wstring& name)
 {
     for (const Setting& setting : kSettings) {
-        if (InputReaders::SameName(TextEncoding::Utf8(name), TextEncoding::Utf8(setting.name))) {
+        if (InputReaders::SameName(TextEncoding::Utf8(name), setting.name)) {
             return &setting;
         }
     }
@@ -176,4 +190,15 @@ SimSettings SimSettings::FromRegistry(const std::wstring& deviceName, std::vecto
         }
     }
     return settings;
+}
+
+void SimSettings::KeepControl(const std::wstring& deviceName, const SimControlInfo& control, long value)
+{
+    RegistryKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kRegistryKey) + deviceName).c_str(), 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, key.Receive(), nullptr) == ERROR_SUCCESS) {
+        const auto stored = static_cast<DWORD>(static_cast<LONG>(value));
+        RegSetValueExW(key.Get(), TextEncoding::Wide(control.name).c_str(), 0, REG_DWORD,
+                       reinterpret_cast<const BYTE*>(&stored), sizeof stored);
+    }
 }

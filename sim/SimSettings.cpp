@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -95,6 +96,20 @@ void SimSettings::ReadIgnored(const std::string& text)
     ignored.push_back(method);
 }
 
+void SimSettings::ReadControl(SimControl control, const std::string& text)
+{
+    const SimControlInfo& info = InfoOf(control);
+    const long long value =
+        InputReaders::ReadInteger(text, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
+    if (value < info.least || value > info.most) {
+        throw InputError(Shown(text) + " is outside " + info.name + "'s range, " + std::to_string(info.least) + " to " +
+                         std::to_string(info.most));
+    }
+    controls[static_cast<std::size_t>(control)] = static_cast<long>(value);
+}
+
+void SimSettings::TakeControl(SimControl control, long value) { ReadControl(control, std::to_string(value)); }
+
 void SimSettings::ReadWithout(const std::string& text)
 {
     if (InputReaders::SameName(text, "control")) {
@@ -131,5 +146,10 @@ void SimSettings::ApplyTo(SimulatedCard& card) const
     }
     for (DriverInterface which : withheld) {
         card.Withhold(which);
+    }
+    for (const SimControlInfo& info : kSimControls) {
+        if (const std::optional<long>& value = controls[static_cast<std::size_t>(info.control)]) {
+            card.SetControl(info.control, *value);
+        }
     }
 }

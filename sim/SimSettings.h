@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriverSlots.h"
+#include "SimPictureControls.h"
 
 #include <windows.h>
 
@@ -25,6 +26,7 @@ struct SimSettings {
     std::vector<DriverMethod> silent;
     std::vector<DriverMethod> ignored;
     std::vector<DriverInterface> withheld;
+    std::array<std::optional<long>, kSimControlCount> controls; // the picture's, as last set
 
     // A result by name or number: "E_FAIL", "0x80004005", "1".
     void ReadStatus(const std::string& text);
@@ -45,6 +47,9 @@ struct SimSettings {
     void ReadIgnored(const std::string& text);
     // "control" or "encoder", which the filter then does not offer.
     void ReadWithout(const std::string& text);
+    // A picture control's value: a whole number in its range.
+    void ReadControl(SimControl control, const std::string& text);
+    void TakeControl(SimControl control, long value);
 
     // Gives the card these answers, over what it had. A card given a rate
     // keeps it; else it follows its standard's.
@@ -57,9 +62,15 @@ struct SimSettings {
 
     // A registered card's settings, from its key: Status and Param1 to
     // Param3 as DWORDs or text, Rate as text, Fail, Silent and Without as
-    // words separated by white space, each read as the probe's options are.
+    // words separated by white space, each read as the probe's options are;
+    // and the picture's controls, each by its name, as the card keeps them
+    // (KeepControls), DWORDs or text.
     // What it cannot take up is left out and said in problems, one line each
     // ("Rate: \"25fps\" is not a number").
     static SimSettings FromRegistry(const std::wstring& deviceName, std::vector<std::string>& problems);
+    // Keeps a picture control's new value where FromRegistry reads it, as a
+    // DWORD (a negative one as its two's complement). Where the registry
+    // refuses it, the value holds for the card that has it alone.
+    static void KeepControl(const std::wstring& deviceName, const SimControlInfo& control, long value);
 #endif
 };

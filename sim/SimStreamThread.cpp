@@ -70,6 +70,7 @@ void SimStreamThread::Deliver(const Run& run)
     // Without a clock, the run's stream time starts where the frames go on.
     const REFERENCE_TIME base = run.clock ? run.start : now() - format.Start(run.first);
     bool first = true;
+    SimPictureControls before = run.controls ? run.controls() : SimPictureControls();
     for (std::uint64_t k = run.first; format.Stamped(k); ++k) {
         // Never before the card captured it.
         const REFERENCE_TIME due = base + format.Start(k);
@@ -88,7 +89,7 @@ void SimStreamThread::Deliver(const Run& run)
         const SimStreamWindow::Verdict verdict =
             run.window ? run.window->Admit(due, base + format.Start(k + 1)) : SimStreamWindow::Verdict{};
         if (verdict.deliver) {
-            Offer(run, k, first);
+            Offer(run, k, first, before);
         }
         if (verdict.event && run.events) {
             run.events->Notify(verdict.event->code, reinterpret_cast<LONG_PTR>(run.sender),
@@ -99,7 +100,7 @@ void SimStreamThread::Deliver(const Run& run)
 
 // One frame into a buffer and downstream; a frame that finds no buffer or
 // that the downstream pin refuses is dropped, and the stream goes on.
-void SimStreamThread::Offer(const Run& run, std::uint64_t frame, bool& first)
+void SimStreamThread::Offer(const Run& run, std::uint64_t frame, bool& first, SimPictureControls& before)
 {
     const SimFormat& format = run.format;
     const std::uint64_t number = format.Number(frame);
@@ -116,7 +117,9 @@ void SimStreamThread::Offer(const Run& run, std::uint64_t frame, bool& first)
         }
         return;
     }
-    const std::size_t size = format.Fill(frame, data);
+    const SimPictureControls now = run.controls ? run.controls() : SimPictureControls();
+    const std::size_t size = format.Fill(frame, data, now, before);
+    before = now;
     sample->SetActualDataLength(static_cast<long>(size));
     if (run.stamped) {
         REFERENCE_TIME begins = format.Start(frame);

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -43,6 +44,9 @@ public:
         bool stamped = true;
         SimStreamWindow* window = nullptr; // the pin's stream control
         IMediaEventSink* events = nullptr;
+        // The picture's controls, read as each frame is made, so that a
+        // change shows from the next frame on and never in part of one.
+        std::function<SimPictureControls()> controls;
     };
 
     SimStreamThread() = default;
@@ -64,7 +68,9 @@ public:
 
 private:
     void Deliver(const Run& run);
-    void Offer(const Run& run, std::uint64_t frame, bool& first);
+    // The frame made under the controls now, a P-VOP from the one before
+    // as `before` made it; before is then the controls now.
+    void Offer(const Run& run, std::uint64_t frame, bool& first, SimPictureControls& before);
     void Drop(std::uint64_t number);
 
     mutable std::mutex lock_;

@@ -59,6 +59,26 @@ std::vector<SimFormat> SimulatedCard::Choices() const
     return taken_.Choices(Format().rate, !withholdEncoder_);
 }
 
+SimPictureControls SimulatedCard::PictureControls() const
+{
+    const std::lock_guard<std::mutex> held(controlsLock_);
+    return controls_;
+}
+
+bool SimulatedCard::SetControl(SimControl control, long value)
+{
+    {
+        const std::lock_guard<std::mutex> held(controlsLock_);
+        if (!controls_.Set(control, value)) {
+            return false;
+        }
+    }
+    if (keeper_) {
+        keeper_(InfoOf(control), value);
+    }
+    return true;
+}
+
 std::optional<SimFormat> SimulatedCard::Chosen() const
 {
     const Held held(lock_);

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,6 +77,15 @@ public:
     std::vector<SimFormat> Choices() const override;
     // What a program chose since the driver's last ApplyFormat.
     std::optional<SimFormat> Chosen() const override;
+
+    // The picture's controls (SimPictureControls.h), which the pins' frames
+    // show from the next one on. A value outside its control's range is
+    // refused and nothing changes; each value taken goes to the keeper, as
+    // a driver keeps its settings.
+    SimPictureControls PictureControls() const override;
+    bool SetControl(SimControl control, long value);
+    // Before the card is shared: where it keeps its controls.
+    void KeepControlsWith(std::function<void(const SimControlInfo&, long)> keeper) { keeper_ = std::move(keeper); }
 
     ULONG References() const { return references_; }
 
@@ -187,6 +197,16 @@ private:
         HRESULT STDMETHODCALLTYPE get_OutputEnable(long* enabled) override;
     };
 
+    // The picture's controls as a capture program reaches an analog video
+    // decoder's, each set by hand.
+    struct VideoProcAmpPart final : Part<IAMVideoProcAmp> {
+        using Part::Part;
+        HRESULT STDMETHODCALLTYPE GetRange(long property, long* least, long* most, long* step, long* byDefault,
+                                           long* flags) override;
+        HRESULT STDMETHODCALLTYPE Set(long property, long value, long flags) override;
+        HRESULT STDMETHODCALLTYPE Get(long property, long* value, long* flags) override;
+    };
+
     // What the capture pin delivered and dropped, as capture programs ask a
     // capture filter (and not its pins) for it.
     struct DroppedFramesPart final : Part<IAMDroppedFrames> {
@@ -267,6 +287,7 @@ private:
     VideoControlPart videoControl_{*this};
     DecoderPart decoder_{*this};
     DroppedFramesPart droppedFrames_{*this};
+    VideoProcAmpPart videoProcAmp_{*this};
     PersistPart persist_{*this};
     SimOutputPin capture_{SimPinKind::Capture, filter_, *this, lock_};
     SimOutputPin preview_{SimPinKind::Preview, filter_, *this, lock_};
@@ -285,6 +306,14 @@ private:
     bool withholdControl_ = false;
     bool withholdEncoder_ = false;
     bool scribble_ = false;
+
+    // The picture's controls, apart from the card's lock: the streaming
+    // threads read them a frame at a time, and a streaming thread is stopped
+    // under the card's lock, so it must never wait for that. A leaf lock:
+    // nothing else is taken while it is held.
+    mutable std::mutex controlsLock_;
+    SimPictureControls controls_; // guarded by controlsLock_
+    std::function<void(const SimControlInfo&, long)> keeper_;
 
     std::atomic<ULONG> references_{0};
     bool deleteWithLastReference_ = false;

@@ -46,6 +46,9 @@ IUnknown* SimulatedCard::GraphFace(REFIID riid)
     if (riid == IID_IPersistStream) {
         return &persist_;
     }
+    if (riid == IID_IAMVideoProcAmp) {
+        return &videoProcAmp_;
+    }
     if (riid == IID_IAMDroppedFrames) {
         return &droppedFrames_;
     }

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -232,7 +233,7 @@ TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
                     card + "Silent: QueryInterface cannot be silenced; one of GetRate, GetParam2, GetParam1, GetParam3",
                     card + "Rate: \"25fps\" is not a number",
                     card + "Stauts: not a setting of the simulated card; Status, Rate, Param1, Param2, Param3, Fail, "
-                           "Silent, Ignore, Without"));
+                           "Silent, Ignore, Without, Brightness, Contrast, Hue, Saturation, Sharpness"));
 
     // What it took up: no control interface, so the plug-in calls nothing.
     const Output run = Probe({"--device", "Simulated Tamaro Davuvuri", "--compressed"});
@@ -255,6 +256,58 @@ TEST_F(RegisteredCardTest, ReadsItsSettingsStrictlyAndSaysWhatItDoesNotTakeUp)
     EXPECT_THAT(LinesOf(whole.out), Contains("encoder.SetGopSize(10)")) << "no part of Fail is taken";
     EXPECT_THAT(LinesOf(whole.out), Contains("control.GetParam1() = 287454020")) << "no part of Silent is taken";
     EXPECT_THAT(whole.err, HasSubstr(card + "Fail: no driver method \"Foo\""));
+}
+
+// The picture's controls, set by the probe through IAMVideoProcAmp in one
+// process, kept in the card's registry key as a driver keeps them, and found
+// by the next filter in another process; a bad stored value is said as the
+// card's other settings are, and the default holds; a name the device lacks
+// and a value past a range are refused by name.
+TEST_F(RegisteredCardTest, KeepsItsControlsAcrossFiltersAndProcesses)
+{
+    const std::string key = "Software\\Tamaro Simulated Card\\Simulated Tamaro";
+    const Output set = Probe({"--device", "Simulated Tamaro", "--card", "tamaro", "--control", "brightness=-40",
+                              "--control", "Sharpness=7"});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_THAT(set.out,
+                HasSubstr("# Setting the device's controls through IAMVideoProcAmp: Brightness=-40, Sharpness=7\n"));
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    EXPECT_EQ(RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "Brightness", RRF_RT_REG_DWORD, nullptr, &stored, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(stored, static_cast<DWORD>(-40)) << "a negative value as its two's complement";
+
+    TestRegistry::SetString(HKEY_CURRENT_USER, key, "Contrast", "loud");
+    const Output list = Probe({"--list-formats", "--device", "Simulated Tamaro", "--format", "json"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    const nlohmann::json controls = nlohmann::json::parse(list.out).at("controls");
+    ASSERT_EQ(controls.size(), 5u);
+    std::map<std::string, long> now;
+    for (const nlohmann::json& control : controls) {
+        now[control.at("name").get<std::string>()] = control.at("value").get<long>();
+    }
+    EXPECT_EQ(now, (std::map<std::string, long>{
+                       {"Brightness", -40}, {"Contrast", 100}, {"Hue", 0}, {"Saturation", 100}, {"Sharpness", 7}}));
+    EXPECT_EQ(controls[0], nlohmann::json::parse(R"({"name": "Brightness", "min": -128, "max": 127, "step": 1,
+                                                     "default": 0, "value": -40})"));
+    EXPECT_THAT(
+        Probe({"--list-devices"}).err,
+        HasSubstr("note: \"Simulated Tamaro\" does not take up its setting Contrast: \"loud\" is not a number"));
+
+    const Output text = Probe({"--list-formats", "--device", "Simulated Tamaro"});
+    EXPECT_THAT(text.out, HasSubstr("# Controls of \"Simulated Tamaro\", through IAMVideoProcAmp\n"
+                                    "Brightness: -128 to 127 in steps of 1, default 0, now -40\n"));
+
+    const Output lacking = Probe({"--device", "Simulated Tamaro", "--control", "Gamma=2"});
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_THAT(lacking.err, HasSubstr("--control Gamma: the device has no control of that name; one of Brightness, "
+                                       "Contrast, Hue, Saturation or Sharpness"));
+    const Output past = Probe({"--device", "Simulated Tamaro", "--control", "Hue=181"});
+    EXPECT_EQ(past.status, 1);
+    EXPECT_THAT(past.err, HasSubstr("--control Hue=181: outside Hue's range, -180 to 180"));
+    const Output unnamed = Probe({"--control", "=5"});
+    EXPECT_EQ(unnamed.status, 2);
+    EXPECT_THAT(unnamed.err, HasSubstr("\"=5\" is not NAME=VALUE"));
 }
 
 TEST_F(RegisteredCardTest, DeliversWhatEachRecordAskedFor)
@@ -383,7 +436,16 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
     for (const char* size : sizes) {
         expected.push_back(std::string("MP4S ") + size + " at 29.97 fps, takes 1 to 30.12 fps");
     }
-    EXPECT_EQ(LinesOf(text.out), expected)
+    // Then the picture's controls, each at its default.
+    const Lines controls{"Brightness: -128 to 127 in steps of 1, default 0, now 0",
+                         "Contrast: 0 to 200 in steps of 1, default 100, now 100",
+                         "Hue: -180 to 180 in steps of 1, default 0, now 0",
+                         "Saturation: 0 to 200 in steps of 1, default 100, now 100",
+                         "Sharpness: 0 to 15 in steps of 1, default 0, now 0"};
+    Lines whole = expected;
+    whole.push_back("# Controls of \"Simulated Tamaro Davuvuri\", through IAMVideoProcAmp");
+    whole.insert(whole.end(), controls.begin(), controls.end());
+    EXPECT_EQ(LinesOf(text.out), whole)
         << "the sizes of a new card's standard, index 1, in four layouts, and the encoder's MPEG-4 at each";
     const nlohmann::json one =
         nlohmann::json::parse(Probe({"--list-formats", "--device", "Simulated Tamaro", "--format", "json"}).out);
@@ -399,6 +461,9 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
         std::vector<std::string> indented;
         for (auto line = formats->begin() + 1; line != formats->end(); ++line) {
             indented.push_back("  " + *line);
+        }
+        for (const std::string& control : controls) {
+            indented.push_back("  control " + control);
         }
         const auto at = std::find_if(listed.begin(), listed.end(), [&](const std::string& line) {
             return line.rfind("@", 0) == 0 && line.find("name=\"" + device) != std::string::npos;

@@ -445,6 +445,89 @@ TEST_P(CapturePinLayoutTest, FramesCarryTheChosenLayoutAndTheModelsPicture)
 
 INSTANTIATE_TEST_SUITE_P(EachOffered, CapturePinLayoutTest, testing::Range(0, 16));
 
+// The picture's controls on the filter, as capture programs find an analog
+// decoder's: each one's range, step, default and manual flag; a value past
+// either end, an automatic setting and another property refused with
+// nothing changed; and on neither pin.
+TEST_F(CapturePinTest, VideoProcAmpGivesEachControlsRangeAndRefusesWhatIsOutsideIt)
+{
+    const auto amp = ComPtr<IAMVideoProcAmp>::Query(card.Filter(), IID_IAMVideoProcAmp);
+    ASSERT_TRUE(amp);
+    for (SimOutputPin* pin : {card.CapturePin(), card.PreviewPin()}) {
+        IAMVideoProcAmp* none = nullptr;
+        EXPECT_EQ(pin->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&none)), E_NOINTERFACE);
+    }
+    struct Expected {
+        long property, least, most, step, byDefault;
+    };
+    for (const Expected& e :
+         {Expected{VideoProcAmp_Brightness, -128, 127, 1, 0}, Expected{VideoProcAmp_Contrast, 0, 200, 1, 100},
+          Expected{VideoProcAmp_Hue, -180, 180, 1, 0}, Expected{VideoProcAmp_Saturation, 0, 200, 1, 100},
+          Expected{VideoProcAmp_Sharpness, 0, 15, 1, 0}}) {
+        long least = 0, most = 0, step = 0, byDefault = 0, flags = 0;
+        ASSERT_EQ(amp->GetRange(e.property, &least, &most, &step, &byDefault, &flags), S_OK) << e.property;
+        EXPECT_EQ(std::vector<long>({least, most, step, byDefault, flags}),
+                  std::vector<long>({e.least, e.most, e.step, e.byDefault, VideoProcAmp_Flags_Manual}))
+            << e.property;
+        long value = -1;
+        ASSERT_EQ(amp->Get(e.property, &value, &flags), S_OK);
+        EXPECT_EQ(value, e.byDefault);
+        EXPECT_EQ(flags, VideoProcAmp_Flags_Manual);
+        EXPECT_EQ(amp->Set(e.property, e.most, VideoProcAmp_Flags_Manual), S_OK);
+        EXPECT_EQ(amp->Set(e.property, e.most + 1, VideoProcAmp_Flags_Manual), E_INVALIDARG);
+        EXPECT_EQ(amp->Set(e.property, e.least - 1, VideoProcAmp_Flags_Manual), E_INVALIDARG);
+        EXPECT_EQ(amp->Set(e.property, e.least, VideoProcAmp_Flags_Auto), E_INVALIDARG) << "no automatic control";
+        ASSERT_EQ(amp->Get(e.property, &value, &flags), S_OK);
+        EXPECT_EQ(value, e.most) << "nothing changed by a refusal";
+        EXPECT_EQ(amp->GetRange(e.property, nullptr, &most, &step, &byDefault, &flags), E_POINTER);
+        EXPECT_EQ(amp->Get(e.property, nullptr, &flags), E_POINTER);
+    }
+    long value = 0, flags = 0;
+    for (const long other : {long{VideoProcAmp_Gamma}, long{VideoProcAmp_Gain}, -1L}) {
+        EXPECT_EQ(amp->Get(other, &value, &flags), E_PROP_ID_UNSUPPORTED);
+        EXPECT_EQ(amp->Set(other, 0, VideoProcAmp_Flags_Manual), E_PROP_ID_UNSUPPORTED);
+        EXPECT_EQ(amp->GetRange(other, &value, &value, &value, &value, &flags), E_PROP_ID_UNSUPPORTED);
+    }
+}
+
+// A brightness set while the card streams reaches a later frame, and every
+// frame is the model's picture under the old brightness or the new, whole:
+// none is half one and half the other, and none after the first new one is
+// old again.
+TEST_F(CapturePinTest, ABrightnessSetWhileStreamingReachesALaterFrameWhole)
+{
+    const auto amp = ComPtr<IAMVideoProcAmp>::Query(card.Filter(), IID_IAMVideoProcAmp);
+    ASSERT_TRUE(amp);
+    const SimFormat format = card.Format();
+    GrabbedFrames& frames = Grab();
+    ASSERT_EQ(control->Run(), S_OK);
+    Wait(0.3);
+    ASSERT_EQ(amp->Set(VideoProcAmp_Brightness, 60, VideoProcAmp_Flags_Manual), S_OK);
+    Wait(0.3);
+    ASSERT_EQ(control->Stop(), S_OK);
+    const std::vector<GrabbedFrames::Frame> got = frames.Frames();
+    ASSERT_GE(got.size(), 6u);
+    SimPictureControls brighter;
+    ASSERT_TRUE(brighter.Set(SimControl::Brightness, 60));
+    std::vector<unsigned char> old(format.MaxSampleSize());
+    std::vector<unsigned char> now(format.MaxSampleSize());
+    bool changed = false;
+    bool firstOld = false;
+    for (const GrabbedFrames::Frame& frame : got) {
+        const std::uint32_t number = StripNumber(format, frame.bytes.data());
+        format.Fill(number, old.data());
+        format.Fill(number, now.data(), brighter, brighter);
+        const bool isOld = frame.bytes == old;
+        const bool isNew = frame.bytes == now;
+        EXPECT_TRUE(isOld || isNew) << "frame " << number << " is neither picture whole";
+        EXPECT_FALSE(changed && isOld) << "frame " << number << " is old again";
+        firstOld = firstOld || (&frame == &got.front() && isOld);
+        changed = changed || isNew;
+    }
+    EXPECT_TRUE(firstOld) << "the first frame, before the change, is the old picture";
+    EXPECT_TRUE(changed) << "no frame shows the new brightness";
+}
+
 // 10 frames a second from a card at 29.97: every third frame of its grid,
 // each stamped where the grid has it.
 TEST_F(CapturePinTest, ASlowerRateIsDeliveredOnTheCardsGrid)

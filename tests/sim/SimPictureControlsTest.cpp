@@ -138,12 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
 // byte of every layout as without controls.
 TEST(SimPictureControlsTest, TheStripStaysBlackAndWhiteAndTheDefaultsChangeNothing)
 {
-    SimPictureControls far;
-    ASSERT_TRUE(far.Set(SimControl::Brightness, 127));
-    ASSERT_TRUE(far.Set(SimControl::Contrast, 0));
-    ASSERT_TRUE(far.Set(SimControl::Hue, -180));
-    ASSERT_TRUE(far.Set(SimControl::Saturation, 200));
-    ASSERT_TRUE(far.Set(SimControl::Sharpness, 15));
+    SimPictureControls extreme;
+    ASSERT_TRUE(extreme.Set(SimControl::Brightness, 127));
+    ASSERT_TRUE(extreme.Set(SimControl::Contrast, 0));
+    ASSERT_TRUE(extreme.Set(SimControl::Hue, -180));
+    ASSERT_TRUE(extreme.Set(SimControl::Saturation, 200));
+    ASSERT_TRUE(extreme.Set(SimControl::Sharpness, 15));
     for (const SimSubtype subtype : kUncompressedSubtypes) {
         SimFormat format = Small(subtype);
         format.width = 176;
@@ -152,7 +152,7 @@ TEST(SimPictureControlsTest, TheStripStaysBlackAndWhiteAndTheDefaultsChangeNothi
         std::vector<unsigned char> controlled(format.SampleSize(0));
         for (const std::uint64_t n : {std::uint64_t{0}, std::uint64_t{0xDEADBEEF}}) {
             format.Fill(n, plain.data());
-            format.Fill(n, controlled.data(), far, far);
+            format.Fill(n, controlled.data(), extreme, extreme);
             EXPECT_EQ(StripNumber(format, controlled.data()), static_cast<std::uint32_t>(n));
             // The strip's rows, whole.
             for (int y = 112 - 14; y < 112; ++y) {
@@ -172,7 +172,7 @@ TEST(SimPictureControlsTest, TheStripStaysBlackAndWhiteAndTheDefaultsChangeNothi
     SimPicture plain;
     SimPicture controlled;
     format.Picture(5, plain);
-    format.Picture(5, controlled, far);
+    format.Picture(5, controlled, extreme);
     const std::size_t stripFrom = static_cast<std::size_t>(112 - 14) * static_cast<std::size_t>(plain.lumaWidth);
     EXPECT_TRUE(std::equal(plain.y.begin() + static_cast<std::ptrdiff_t>(stripFrom), plain.y.end(),
                            controlled.y.begin() + static_cast<std::ptrdiff_t>(stripFrom)));

@@ -35,6 +35,9 @@ TEST_P(SimSettingsRefusalTest, SaysWhatItCannotTakeUp)
     // Nothing of a refused setting is kept.
     EXPECT_FALSE(settings.status || settings.rate);
     EXPECT_TRUE(settings.results.empty() && settings.silent.empty() && settings.withheld.empty());
+    for (const std::optional<long>& control : settings.controls) {
+        EXPECT_FALSE(control);
+    }
 }
 
 const std::string kLong(300, 'x');
@@ -71,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"StatusHalfANumber", [](SimSettings& s) { s.ReadStatus("1x"); }, "\"1x\" is not a number"},
         Refused{"TwoParameters", [](SimSettings& s) { s.ReadParams("1,2"); }, "is not three numbers A,B,C"},
         Refused{"ParameterPastTheRange", [](SimSettings& s) { s.ReadParam(1, "99999999999"); }, "is out of range"},
-        Refused{"LongName", [](SimSettings& s) { s.ReadFailure(kLong); }, "no driver method \"xxxxxxxx"}),
+        Refused{"LongName", [](SimSettings& s) { s.ReadFailure(kLong); }, "no driver method \"xxxxxxxx"},
+        Refused{"ControlPastItsRange", [](SimSettings& s) { s.ReadControl(SimControl::Hue, "181"); },
+                "\"181\" is outside Hue's range, -180 to 180"},
+        Refused{"ControlBelowItsRange", [](SimSettings& s) { s.TakeControl(SimControl::Contrast, -1); },
+                "\"-1\" is outside Contrast's range, 0 to 200"},
+        Refused{"ControlOfWords", [](SimSettings& s) { s.ReadControl(SimControl::Brightness, "bright"); },
+                "\"bright\" is not a number"}),
     [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
 
 TEST(SimSettingsTest, TakesNamesAndNumbersAsTheOptionsDo)
@@ -111,8 +120,13 @@ TEST(SimSettingsTest, ACardGivenSettingsAnswersByThem)
     settings.ReadFailure("SetParam1=E_ACCESSDENIED");
     settings.ReadSilent("GetParam2");
     settings.ReadWithout("encoder");
+    settings.ReadControl(SimControl::Saturation, "0");
+    settings.TakeControl(SimControl::Brightness, -128);
     SimulatedCard card;
     settings.ApplyTo(card);
+    EXPECT_EQ(card.PictureControls()[SimControl::Saturation], 0);
+    EXPECT_EQ(card.PictureControls()[SimControl::Brightness], -128);
+    EXPECT_EQ(card.PictureControls()[SimControl::Hue], 0) << "the rest as they were";
     EXPECT_FALSE(card.FollowsStandard()) << "a card given a rate keeps it";
     EXPECT_EQ(card.Rate(), 50.0);
     EXPECT_EQ(card.Param(2), -9);
