@@ -3,6 +3,7 @@
 #include "DeviceControls.h"
 #include "DeviceFormats.h"
 #include "DeviceList.h"
+#include "DevicePages.h"
 #include "HostGraph.h"
 #include "PluginLibrary.h"
 #include "ProbeReport.h"
@@ -124,10 +125,12 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err)
     }
 }
 
-void ListFormats(const ProbeOptions& options, std::ostream& out)
+namespace {
+
+// The device named, or the in-process simulated card of the kind, which
+// simulated then holds; with the --control settings made.
+ListedDevice DeviceOf(const ProbeOptions& options, std::optional<SimulatedDevice>& simulated)
 {
-    const HostCom com;
-    std::optional<SimulatedDevice> simulated;
     ListedDevice device;
     if (options.device || options.deviceIndex || options.devicePath) {
         device = ChooseDevice(options).listed;
@@ -140,6 +143,16 @@ void ListFormats(const ProbeOptions& options, std::ostream& out)
     for (const auto& [name, value] : options.controls) {
         SetControl(device.filter.Get(), name, value);
     }
+    return device;
+}
+
+} // namespace
+
+void ListFormats(const ProbeOptions& options, std::ostream& out)
+{
+    const HostCom com;
+    std::optional<SimulatedDevice> simulated;
+    const ListedDevice device = DeviceOf(options, simulated);
     const PinFormats found = DeviceFormats(device);
     const DeviceControls controls = ControlsOf(device);
     if (options.format == ProbeOptions::Format::Json) {
@@ -179,4 +192,43 @@ void PrintVersion(const ProbeOptions& options, std::ostream& out)
     }
     out << "plug-in " << TextEncoding::Printable(*found) << ": "
         << (version ? "version " + *version : std::string(PluginLibrary::kNoVersion)) << '\n';
+}
+
+void ShowProperties(const ProbeOptions& options, std::ostream& out)
+{
+    const HostCom com;
+    std::optional<SimulatedDevice> simulated;
+    const ListedDevice device = DeviceOf(options, simulated);
+    const std::optional<std::string> format = PinFormatText(device);
+    const DeviceControls controls = ControlsOf(device);
+    OpenPages(device);
+    // What the user changed, as the device now answers.
+    const std::optional<std::string> formatNow = PinFormatText(device);
+    const DeviceControls controlsNow = ControlsOf(device);
+    nlohmann::ordered_json changes = nlohmann::ordered_json::object();
+    std::vector<std::string> lines;
+    if (formatNow != format) {
+        changes["format"] = {{"was", format ? nlohmann::ordered_json(*format) : nlohmann::ordered_json()},
+                             {"now", formatNow ? nlohmann::ordered_json(*formatNow) : nlohmann::ordered_json()}};
+        lines.push_back("format: " + format.value_or("none") + " -> " + formatNow.value_or("none"));
+    }
+    for (const DeviceControl& now : controlsNow.controls) {
+        const auto was = std::find_if(controls.controls.begin(), controls.controls.end(),
+                                      [&](const DeviceControl& c) { return c.name == now.name; });
+        if (was != controls.controls.end() && was->value != now.value) {
+            changes[now.name] = {{"was", was->value}, {"now", now.value}};
+            lines.push_back(now.name + ": " + std::to_string(was->value) + " -> " + std::to_string(now.value));
+        }
+    }
+    if (options.format == ProbeOptions::Format::Json) {
+        out << ProbeReport::Dump(nlohmann::ordered_json{
+                   {"device", {{"name", device.name}, {"path", device.path}}}, {"changed", changes}, {"exitStatus", 0}})
+            << '\n';
+        return;
+    }
+    out << "# The property pages of " << TextEncoding::Quoted(device.name) << " were closed; "
+        << (lines.empty() ? "nothing changed" : "changed:") << '\n';
+    for (const std::string& line : lines) {
+        out << line << '\n';
+    }
 }

@@ -16,6 +16,10 @@ void ListAll(const ProbeOptions& options, std::ostream& out, std::ostream& err);
 // the --control settings: the device named, or the in-process simulated
 // card of the kind.
 void ListFormats(const ProbeOptions& options, std::ostream& out);
+// The device's property pages in the platform's property frame, as capture
+// programs open them, until the user closes it; then what changed in the
+// capture pin's format and the controls.
+void ShowProperties(const ProbeOptions& options, std::ostream& out);
 
 // The probe's version, and the plug-in's where one is found: the one given,
 // or the first in the places the probe looks, which it names when none is

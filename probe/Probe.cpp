@@ -85,6 +85,10 @@ int RunProbe(const std::vector<std::string>& arguments, std::ostream& out, std::
             ListFormats(options, out);
             return 0;
         }
+        if (options.properties) {
+            ShowProperties(options, out);
+            return 0;
+        }
         const bool failed =
             options.readTrace.empty() ? ProbeSession(options, report).Run() : ReadTrace(options, report);
         status = failed ? 3 : 0;

@@ -190,6 +190,14 @@ std::vector<OptionRow> MakeRows()
                          "Contrast, Hue, ...) to VALUE through IAMVideoProcAmp, by hand, before the first step"}},
          ReadControl,
          OptionRow::kCapturePin},
+        {"--properties",
+         Kind::Flag,
+         Group::Run,
+         {{"", "open the device's property pages (its filter's and its capture pin's ISpecifyPropertyPages) in "
+               "the platform's property frame, as capture programs do, wait until it is closed, and say what "
+               "changed in the format and the controls"}},
+         [](S text, T into) { into.options.properties = Truth(text); },
+         OptionRow::kCapturePin},
         {"--snapshot",
          Kind::Value,
          Group::Run,

@@ -228,6 +228,10 @@ std::optional<NoSteps> RunsNoSteps(const ProbeOptions& options)
         return NoSteps{"--list-formats lists the formats of the card as it is found, before any record",
                        "--list-formats lists what is there and runs no step"};
     }
+    if (options.properties) {
+        return NoSteps{"--properties opens the device's pages as the card is found, before any record",
+                       "--properties opens the pages and runs no step"};
+    }
     if (options.listDevices) {
         return NoSteps{"--list-devices lists the devices there are and runs no step",
                        "--list-devices lists what is there and runs no step"};
@@ -464,6 +468,11 @@ ProbeOptions ProbeOptions::Parse(const std::vector<std::string>& arguments)
     if (options.preview > 0) {
         if (const std::optional<std::string> why = WineSession::WhyNoDisplay()) {
             Refuse("--preview shows a window, and " + *why);
+        }
+    }
+    if (options.properties) {
+        if (const std::optional<std::string> why = WineSession::WhyNoDisplay()) {
+            Refuse("--properties shows a window, and " + *why);
         }
     }
     return options;

@@ -41,8 +41,9 @@ struct ProbeOptions {
     // --control NAME=VALUE, in order: the device's picture controls to set
     // before the first step.
     std::vector<std::pair<std::string, long>> controls;
-    std::string snapshot; // a PNG of the first frame of each step; empty: none
-    double preview = 0;   // seconds of a preview window after each step; 0: none
+    bool properties = false; // the device's property pages, opened as capture programs open them
+    std::string snapshot;    // a PNG of the first frame of each step; empty: none
+    double preview = 0;      // seconds of a preview window after each step; 0: none
     bool help = false;
     bool version = false;
 

@@ -3,6 +3,7 @@
 // formats (IAMAnalogVideoDecoder), what its capture pin delivered and
 // dropped (IAMDroppedFrames), and the program's chosen format saved and
 // loaded (IPersistStream).
+#include "SimPropertyPages.h"
 #include "SimulatedCard.h"
 
 #include <algorithm>
@@ -399,3 +400,5 @@ HRESULT SimulatedCard::VideoProcAmpPart::Get(long property, long* value, long* f
     *flags = VideoProcAmp_Flags_Manual;
     return S_OK;
 }
+
+HRESULT SimulatedCard::SpecifyPagesPart::GetPages(CAUUID* pages) { return ListPages(kSimFilterPages, pages); }

@@ -7,6 +7,7 @@
 #include "KCTamaCardKinds.h"
 #include "RegistryKey.h"
 #include "SimClasses.h"
+#include "SimPropertyPages.h"
 #include "SimSettings.h"
 #include "SimulatedCard.h"
 #include "TextEncoding.h"
@@ -56,11 +57,10 @@ void Configure(SimulatedCard& card, const Device& device)
     });
 }
 
-// One per device; it lives as long as the module.
-class Factory final : public IClassFactory {
+// A class factory of the module: it lives as long as the module, and the
+// references to it count as locks on the module.
+class ModuleFactory : public IClassFactory {
 public:
-    explicit Factory(const Device& device) : device_(device) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
         return QueryOneInterface<IClassFactory>(this, IID_IClassFactory, riid, object);
@@ -75,8 +75,7 @@ public:
         --locks;
         return 1;
     }
-
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) final
     {
         if (!object) {
             return E_POINTER;
@@ -85,6 +84,28 @@ public:
         if (outer) {
             return CLASS_E_NOAGGREGATION;
         }
+        return Make(riid, object);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
+    {
+        lock ? ++locks : --locks;
+        return S_OK;
+    }
+
+protected:
+    ~ModuleFactory() = default;
+    // A new object, asked for the interface.
+    virtual HRESULT Make(REFIID riid, void** object) = 0;
+};
+
+// One per device.
+class Factory final : public ModuleFactory {
+public:
+    explicit Factory(const Device& device) : device_(device) {}
+
+private:
+    HRESULT Make(REFIID riid, void** object) override
+    {
         auto* card = new SimulatedCard;
         Configure(*card, device_);
         HRESULT found = card->Filter()->QueryInterface(riid, object);
@@ -102,21 +123,45 @@ public:
         card->DeleteWithLastReference(ObjectGone);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override
-    {
-        lock ? ++locks : --locks;
-        return S_OK;
-    }
 
-private:
     const Device& device_;
 };
 
 Factory factories[] = {Factory(kDevices[0]), Factory(kDevices[1])};
 
-HRESULT RegisterClass(const Device& device, const std::wstring& path)
+// The card's property pages, each a class of its own.
+struct Page {
+    const CLSID& clsid;
+    const wchar_t* name;
+};
+const Page kPages[] = {{kSimProcAmpPage, L"Tamaro simulated card: Video Proc Amp"},
+                       {kSimDecoderPage, L"Tamaro simulated card: Video Decoder"},
+                       {kSimFormatPage, L"Tamaro simulated card: Stream Format"}};
+
+// One per page.
+class PageFactory final : public ModuleFactory {
+public:
+    explicit PageFactory(const CLSID& page) : page_(page) {}
+
+private:
+    HRESULT Make(REFIID riid, void** object) override
+    {
+        IPropertyPage* page = NewSimPropertyPage(page_, ObjectGone);
+        ++objects;
+        const HRESULT found = page->QueryInterface(riid, object);
+        page->Release();
+        return found;
+    }
+
+    const CLSID& page_;
+};
+
+PageFactory pageFactories[] = {PageFactory(kPages[0].clsid), PageFactory(kPages[1].clsid),
+                               PageFactory(kPages[2].clsid)};
+
+HRESULT RegisterClass(const CLSID& clsid, const std::wstring& name, const std::wstring& path)
 {
-    const std::wstring key = L"CLSID\\" + GuidText(device.clsid);
+    const std::wstring key = L"CLSID\\" + GuidText(clsid);
     RegistryKey server;
     if (RegCreateKeyExW(HKEY_CLASSES_ROOT, (key + L"\\InprocServer32").c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                         server.Receive(), nullptr) != ERROR_SUCCESS) {
@@ -132,8 +177,8 @@ HRESULT RegisterClass(const Device& device, const std::wstring& path)
     }
     server.Reset();
     if (written == ERROR_SUCCESS) {
-        written = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, device.name.c_str(),
-                                  static_cast<DWORD>((device.name.size() + 1) * sizeof(wchar_t)));
+        written = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, name.c_str(),
+                                  static_cast<DWORD>((name.size() + 1) * sizeof(wchar_t)));
     }
     return written == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
@@ -151,13 +196,18 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** object)
             return factories[i].QueryInterface(riid, object);
         }
     }
+    for (std::size_t i = 0; i < std::size(kPages); ++i) {
+        if (clsid == kPages[i].clsid) {
+            return pageFactories[i].QueryInterface(riid, object);
+        }
+    }
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 STDAPI DllCanUnloadNow() { return objects == 0 && locks == 0 ? S_OK : S_FALSE; }
 
 // Registers both devices in the video capture category, where the system
-// device enumerator lists them.
+// device enumerator lists them, and their property pages.
 STDAPI DllRegisterServer()
 {
     const std::wstring path = ServerPath();
@@ -169,7 +219,7 @@ STDAPI DllRegisterServer()
     HRESULT result =
         CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.ReceiveVoid());
     for (std::size_t i = 0; i < 2 && SUCCEEDED(result); ++i) {
-        result = RegisterClass(kDevices[i], path);
+        result = RegisterClass(kDevices[i].clsid, kDevices[i].name, path);
         if (SUCCEEDED(result)) {
             REGFILTER2 filter = {};
             filter.dwVersion = 1;
@@ -178,10 +228,16 @@ STDAPI DllRegisterServer()
                                             &CLSID_VideoInputDeviceCategory, kDevices[i].name.c_str(), &filter);
         }
     }
+    // The pages the filter and its capture pin name.
+    for (const Page& page : kPages) {
+        if (SUCCEEDED(result)) {
+            result = RegisterClass(page.clsid, page.name, path);
+        }
+    }
     return result;
 }
 
-// Removes both devices and the classes, leaving nothing behind.
+// Removes both devices, the pages and the classes, leaving nothing behind.
 STDAPI DllUnregisterServer()
 {
     const ComForRegistration com;
@@ -193,6 +249,9 @@ STDAPI DllUnregisterServer()
             mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, device.name.c_str(), device.clsid);
         }
         RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(device.clsid)).c_str());
+    }
+    for (const Page& page : kPages) {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, (L"CLSID\\" + GuidText(page.clsid)).c_str());
     }
     return SUCCEEDED(result) ? S_OK : result;
 }

@@ -50,6 +50,8 @@ HRESULT SimOutputPin::QueryInterface(REFIID riid, void** object)
         *object = static_cast<IAMStreamControl*>(this);
     } else if (riid == IID_IAMBufferNegotiation) {
         *object = static_cast<IAMBufferNegotiation*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages && kind_ == SimPinKind::Capture) {
+        *object = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         *object = nullptr;
         return E_NOINTERFACE;

@@ -46,7 +46,8 @@ class SimOutputPin final : public IPin,
                            public IAMStreamConfig,
                            public IKsPropertySet,
                            public IAMStreamControl,
-                           public IAMBufferNegotiation {
+                           public IAMBufferNegotiation,
+                           public ISpecifyPropertyPages {
 public:
     // filter: the owner, whose references the pin's are; card: what it
     // delivers and may deliver; lock: the card's, which the pin's state is
@@ -104,6 +105,9 @@ public:
     HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
     HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
     HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+
+    // ISpecifyPropertyPages, on the capture pin alone: its format's page.
+    HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
 
     // IKsPropertySet: the pin's category, PIN_CATEGORY_CAPTURE or _PREVIEW.
     HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data,

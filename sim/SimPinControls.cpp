@@ -4,6 +4,7 @@
 // for the window it delivers in, and IAMBufferNegotiation for the buffers it
 // delivers in.
 #include "SimOutputPin.h"
+#include "SimPropertyPages.h"
 
 #include "MediaType.h"
 #include "SimMediaType.h"
@@ -167,3 +168,5 @@ HRESULT SimOutputPin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* properties)
     }
     return allocator_->GetProperties(properties);
 }
+
+HRESULT SimOutputPin::GetPages(CAUUID* pages) { return ListPages(kSimPinPages, pages); }

@@ -207,6 +207,12 @@ private:
         HRESULT STDMETHODCALLTYPE Get(long property, long* value, long* flags) override;
     };
 
+    // The card's property pages, as a driver's filter names its own.
+    struct SpecifyPagesPart final : Part<ISpecifyPropertyPages> {
+        using Part::Part;
+        HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override;
+    };
+
     // What the capture pin delivered and dropped, as capture programs ask a
     // capture filter (and not its pins) for it.
     struct DroppedFramesPart final : Part<IAMDroppedFrames> {
@@ -288,6 +294,7 @@ private:
     DecoderPart decoder_{*this};
     DroppedFramesPart droppedFrames_{*this};
     VideoProcAmpPart videoProcAmp_{*this};
+    SpecifyPagesPart pages_{*this};
     PersistPart persist_{*this};
     SimOutputPin capture_{SimPinKind::Capture, filter_, *this, lock_};
     SimOutputPin preview_{SimPinKind::Preview, filter_, *this, lock_};

@@ -49,6 +49,9 @@ IUnknown* SimulatedCard::GraphFace(REFIID riid)
     if (riid == IID_IAMVideoProcAmp) {
         return &videoProcAmp_;
     }
+    if (riid == IID_ISpecifyPropertyPages) {
+        return &pages_;
+    }
     if (riid == IID_IAMDroppedFrames) {
         return &droppedFrames_;
     }

@@ -1,0 +1,332 @@
+// The registered card's property pages as a capture program opens them:
+// OleCreatePropertyFrame over the pages the filter's and the capture pin's
+// ISpecifyPropertyPages name, on a display of its own (Xvfb). The test finds
+// the frame by its caption and the sliders by their window class, as a user
+// finds them by eye: Brightness moved and applied reaches IAMVideoProcAmp and
+// the next frame's pixels; moved again and cancelled, it stays.
+#include "ComPtr.h"
+#include "DeviceList.h"
+#include "FramePixels.h"
+#include "GrabbedFrames.h"
+#include "RegisteredServer.h"
+#include "SimClasses.h"
+#include "SimFormat.h"
+#include "SimPictureControls.h"
+#include "SystemObjects.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <dshow.h>
+#include <olectl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A device name in another script, which the frame's caption must show whole.
+const std::wstring kCaption = L"Simulated Tamaro Davuvuri: \u0442\u0435\u0441\u0442 \u30c6\u30b9\u30c8";
+
+ComPtr<IBaseFilter> Device(const std::string& name)
+{
+    for (ListedDevice& device : ListDevices()) {
+        if (device.name == name) {
+            return std::move(device.filter);
+        }
+    }
+    return {};
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[512] = L"";
+    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return text;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[128] = L"";
+    GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return name;
+}
+
+struct Frame {
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FrameOf(HWND window, LPARAM into)
+{
+    auto& frame = *reinterpret_cast<Frame*>(into);
+    if (TextOf(window).find(frame.caption) != std::wstring::npos && IsWindowVisible(window)) {
+        frame.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The frame's top-level window: its caption holds the one the program gave.
+HWND FindFrame(const std::wstring& caption)
+{
+    for (int tries = 0; tries < 400; ++tries) {
+        Frame frame{caption};
+        EnumWindows(FrameOf, reinterpret_cast<LPARAM>(&frame));
+        if (frame.found) {
+            return frame.found;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return nullptr;
+}
+
+struct Search {
+    std::wstring windowClass;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM into)
+{
+    auto& search = *reinterpret_cast<Search*>(into);
+    if (ClassOf(window) == search.windowClass && IsWindowVisible(window)) {
+        search.found.push_back(window);
+    }
+    return TRUE;
+}
+
+// The frame's descendants of the class, in the order the windows are made.
+std::vector<HWND> ChildrenOf(HWND frame, const std::wstring& windowClass)
+{
+    Search search{windowClass, {}};
+    EnumChildWindows(frame, Collect, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The button whose text, without its mnemonic, is the text.
+HWND Button(HWND frame, const std::wstring& text)
+{
+    for (HWND button : ChildrenOf(frame, L"Button")) {
+        std::wstring shown = TextOf(button);
+        shown.erase(std::remove(shown.begin(), shown.end(), L'&'), shown.end());
+        if (shown == text) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+// As a user drags a slider and lets go: the position, and its parent told.
+void Drag(HWND slider, long position)
+{
+    SendMessageW(slider, TBM_SETPOS, TRUE, position);
+    SendMessageW(GetParent(slider), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+}
+
+long Brightness(IBaseFilter* filter)
+{
+    const auto amp = ComPtr<IAMVideoProcAmp>::Query(filter, IID_IAMVideoProcAmp);
+    long value = -1000;
+    long flags = 0;
+    EXPECT_EQ(amp->Get(VideoProcAmp_Brightness, &value, &flags), S_OK);
+    return value;
+}
+
+class PropertyPagesTest : public RegisteredServerTest {};
+
+TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeavesIt)
+{
+    const ComPtr<IBaseFilter> card = Device("Simulated Tamaro Davuvuri");
+    ASSERT_TRUE(card);
+    ComPtr<IPin> pin;
+    ASSERT_EQ(card->FindPin(L"Capture", pin.Receive()), S_OK);
+    CAUUID pages{};
+    const auto specify = ComPtr<ISpecifyPropertyPages>::Query(card.Get(), IID_ISpecifyPropertyPages);
+    ASSERT_TRUE(specify);
+    ASSERT_EQ(specify->GetPages(&pages), S_OK);
+    ASSERT_EQ(pages.cElems, 2u) << "Video Proc Amp and Video Decoder";
+    std::vector<CLSID> all(pages.pElems, pages.pElems + pages.cElems);
+    CoTaskMemFree(pages.pElems);
+    const auto pinPages = ComPtr<ISpecifyPropertyPages>::Query(pin.Get(), IID_ISpecifyPropertyPages);
+    ASSERT_TRUE(pinPages);
+    ASSERT_EQ(pinPages->GetPages(&pages), S_OK);
+    ASSERT_EQ(pages.cElems, 1u) << "Stream Format";
+    all.push_back(pages.pElems[0]);
+    CoTaskMemFree(pages.pElems);
+
+    // The frame, modal, on a thread of its own, as the program's own thread
+    // would be blocked in it.
+    std::promise<HRESULT> closed;
+    std::future<HRESULT> result = closed.get_future();
+    std::thread frame([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IUnknown* objects[] = {card.Get(), pin.Get()};
+        closed.set_value(OleCreatePropertyFrame(nullptr, 0, 0, kCaption.c_str(), 2, objects,
+                                                static_cast<ULONG>(all.size()), all.data(), 0, 0, nullptr));
+        CoUninitialize();
+    });
+    const HWND window = FindFrame(kCaption);
+    EXPECT_NE(window, nullptr) << "no frame with the caption, whole";
+    if (window) {
+        const std::vector<HWND> sliders = ChildrenOf(window, TRACKBAR_CLASSW);
+        EXPECT_EQ(sliders.size(), 5u) << "one for each control";
+        const HWND apply = Button(window, L"Apply");
+        const HWND cancel = Button(window, L"Cancel");
+        EXPECT_TRUE(apply && cancel);
+        if (sliders.size() == 5 && apply && cancel) {
+            Drag(sliders[0], 40);
+            EXPECT_EQ(Brightness(card.Get()), 0) << "nothing reaches the card before Apply";
+            SendMessageW(apply, BM_CLICK, 0, 0);
+            EXPECT_EQ(Brightness(card.Get()), 40);
+            Drag(sliders[0], 90);
+            SendMessageW(cancel, BM_CLICK, 0, 0);
+        } else {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+    }
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    frame.join();
+    EXPECT_EQ(result.get(), S_OK);
+    EXPECT_EQ(Brightness(card.Get()), 40) << "Cancel leaves the card as it was";
+
+    // The next frame the card delivers shows it.
+    const auto graph = Make<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+    const auto grabber = Make<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
+    ASSERT_TRUE(graph && grabber);
+    ASSERT_EQ(graph->AddFilter(card.Get(), L"Card"), S_OK);
+    ASSERT_EQ(graph->AddFilter(grabber.Get(), L"Grabber"), S_OK);
+    ComPtr<IPin> grabberIn;
+    ASSERT_EQ(grabber->FindPin(L"In", grabberIn.Receive()), S_OK);
+    ASSERT_EQ(pin->Connect(grabberIn.Get(), nullptr), S_OK);
+    auto* grabbed = new GrabbedFrames(true);
+    const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+    ASSERT_EQ(grabbing->SetCallback(grabbed, 0), S_OK);
+    const auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+    ASSERT_EQ(control->Run(), S_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(control->Stop(), S_OK);
+    grabbing->SetCallback(nullptr, 0);
+    const std::vector<GrabbedFrames::Frame> frames = grabbed->Frames();
+    grabbed->Release();
+    ASSERT_FALSE(frames.empty());
+    const SimFormat format{704, 480, SimSubtype::Rgb32, 29.97, 1, 10, 85};
+    SimPictureControls brighter;
+    ASSERT_TRUE(brighter.Set(SimControl::Brightness, 40));
+    std::vector<unsigned char> expected(format.MaxSampleSize());
+    const std::uint32_t number = StripNumber(format, frames[0].bytes.data());
+    format.Fill(number, expected.data(), brighter, brighter);
+    EXPECT_TRUE(frames[0].bytes == expected) << "frame " << number << " is not the picture at brightness 40";
+    graph->RemoveFilter(grabber.Get());
+    graph->RemoveFilter(card.Get());
+}
+
+// The probe opens a device's pages as a capture program does, waits for the
+// user, and says what changed: Hue moved and OK pressed, in another process.
+TEST_F(PropertyPagesTest, TheProbeOpensTheDevicesPagesAndSaysWhatChanged)
+{
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const HANDLE out = CreateFileW(L"properties-out.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(out, INVALID_HANDLE_VALUE);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION probe{};
+    std::wstring command = L"tamaro-probe.exe --properties --device \"Simulated Tamaro\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &probe));
+    CloseHandle(out);
+    const HWND window = FindFrame(L"Simulated Tamaro");
+    EXPECT_NE(window, nullptr);
+    if (window) {
+        const std::vector<HWND> sliders = ChildrenOf(window, TRACKBAR_CLASSW);
+        const HWND ok = Button(window, L"OK");
+        EXPECT_TRUE(sliders.size() == 5 && ok);
+        if (sliders.size() == 5 && ok) {
+            Drag(sliders[2], 30);
+            SendMessageW(ok, BM_CLICK, 0, 0);
+        } else {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+    }
+    EXPECT_EQ(WaitForSingleObject(probe.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD status = 99;
+    GetExitCodeProcess(probe.hProcess, &status);
+    CloseHandle(probe.hProcess);
+    CloseHandle(probe.hThread);
+    EXPECT_EQ(status, 0u);
+    std::string said;
+    {
+        std::ifstream read("properties-out.txt");
+        said.assign(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>());
+    }
+    DeleteFileW(L"properties-out.txt");
+    EXPECT_EQ(said, "# The property pages of \"Simulated Tamaro\" were closed; changed:\nHue: 0 -> 30\n");
+}
+
+// The Video Decoder page while the graph runs: a new standard applied is
+// refused, the reason shown on the page, and the card keeps its standard.
+TEST_F(PropertyPagesTest, TheVideoStandardIsRefusedWhileTheGraphRunsWithTheReason)
+{
+    const ComPtr<IBaseFilter> card = Device("Simulated Tamaro");
+    ASSERT_TRUE(card);
+    const auto graph = Make<IGraphBuilder>(CLSID_FilterGraph, IID_IGraphBuilder);
+    const auto builder = Make<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2);
+    const auto renderer = Make<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter);
+    ASSERT_TRUE(graph && builder && renderer);
+    ASSERT_EQ(builder->SetFiltergraph(graph.Get()), S_OK);
+    ASSERT_EQ(graph->AddFilter(card.Get(), L"Card"), S_OK);
+    ASSERT_EQ(graph->AddFilter(renderer.Get(), L"Renderer"), S_OK);
+    ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, card.Get(), nullptr, renderer.Get()),
+              S_OK);
+    const auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    const auto decoder = ComPtr<IAMAnalogVideoDecoder>::Query(card.Get(), IID_IAMAnalogVideoDecoder);
+    long before = 0;
+    ASSERT_EQ(decoder->get_TVFormat(&before), S_OK);
+
+    std::thread frame([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IUnknown* objects[] = {card.Get()};
+        CLSID page = kSimDecoderPage;
+        OleCreatePropertyFrame(nullptr, 0, 0, L"Simulated Tamaro decoder", 1, objects, 1, &page, 0, 0, nullptr);
+        CoUninitialize();
+    });
+    const HWND window = FindFrame(L"Simulated Tamaro decoder");
+    EXPECT_NE(window, nullptr);
+    if (window) {
+        const std::vector<HWND> lists = ChildrenOf(window, L"ComboBox");
+        const HWND apply = Button(window, L"Apply");
+        EXPECT_TRUE(lists.size() == 1 && apply);
+        if (lists.size() == 1 && apply) {
+            const LRESULT now = SendMessageW(lists[0], CB_GETCURSEL, 0, 0);
+            SendMessageW(lists[0], CB_SETCURSEL, now == 0 ? 1 : 0, 0);
+            SendMessageW(GetParent(lists[0]), WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(lists[0]));
+            SendMessageW(apply, BM_CLICK, 0, 0);
+            std::wstring reasons;
+            for (HWND text : ChildrenOf(window, L"Static")) {
+                reasons += TextOf(text) + L"\n";
+            }
+            EXPECT_NE(reasons.find(L"The video standard cannot change while the graph runs: stop it, then apply."),
+                      std::wstring::npos);
+        }
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    frame.join();
+    long after = 0;
+    EXPECT_EQ(decoder->get_TVFormat(&after), S_OK);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(control->Stop(), S_OK);
+    graph->RemoveFilter(renderer.Get());
+    graph->RemoveFilter(card.Get());
+}
+
+} // namespace
