@@ -72,6 +72,9 @@ private:
             SendMessageW(row.slider, TBM_SETRANGEMIN, FALSE, row.least);
             SendMessageW(row.slider, TBM_SETRANGEMAX, FALSE, row.most);
             SendMessageW(row.slider, TBM_SETLINESIZE, 0, row.step);
+            // Moved away and back: a trackbar may keep its thumb where its
+            // first range drew it until its position changes (Wine's does).
+            SendMessageW(row.slider, TBM_SETPOS, FALSE, row.value == row.most ? row.least : row.most);
             SendMessageW(row.slider, TBM_SETPOS, TRUE, row.value);
             row.shown = Child(L"STATIC", Number(row.value), SS_RIGHT, 266, y + 6, 36, 18, 0);
             Child(L"STATIC", L"default " + Number(row.byDefault), SS_LEFT, 310, y + 6, 66, 18, 0);

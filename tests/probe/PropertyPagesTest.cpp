@@ -12,6 +12,7 @@
 #include "SimClasses.h"
 #include "SimFormat.h"
 #include "SimPictureControls.h"
+#include "Snapshot.h"
 #include "SystemObjects.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,40 @@ void Drag(HWND slider, long position)
 {
     SendMessageW(slider, TBM_SETPOS, TRUE, position);
     SendMessageW(GetParent(slider), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(slider));
+}
+
+// The window as the screen shows it, saved as a picture beside the tests,
+// for the README: what a user of a capture program sees of the card.
+void Screenshot(HWND window, const std::string& path)
+{
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> picture;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = static_cast<const unsigned char*>(bits) + static_cast<std::size_t>(y) * stride;
+        picture.insert(picture.end(), row, row + static_cast<std::size_t>(width) * 3);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    SavePicture(path, PictureFile::Png, width, height, picture);
 }
 
 long Brightness(IBaseFilter* filter)
@@ -250,6 +285,9 @@ TEST_F(PropertyPagesTest, TheProbeOpensTheDevicesPagesAndSaysWhatChanged)
         const HWND ok = Button(window, L"OK");
         EXPECT_TRUE(sliders.size() == 5 && ok);
         if (sliders.size() == 5 && ok) {
+            // The page as it opens, once drawn.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            Screenshot(window, "property-pages.png");
             Drag(sliders[2], 30);
             SendMessageW(ok, BM_CLICK, 0, 0);
         } else {
