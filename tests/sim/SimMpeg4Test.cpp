@@ -36,9 +36,12 @@ struct Decoded {
 // The elementary stream decoded to raw YUV 4:2:0 by ffmpeg, on one thread.
 Decoded Decode(const std::vector<unsigned char>& stream, int width, int height)
 {
+    // One folder of its own, whatever the test's name holds: a parameterised
+    // name has a slash, which would make a folder inside one left behind.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
     const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tama-mpeg4-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::temp_directory_path() / ("tama-mpeg4-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::create_directories(folder);
     const std::filesystem::path in = folder / "stream.m4v";
     const std::filesystem::path out = folder / "frames.yuv";
