@@ -3,8 +3,9 @@
 sees it, on a virtual X server of its own (Xvfb) and in a Wine prefix of its
 own, whose desktop is made on that server:
 
-- without a display, --preview is refused before anything runs, and in a
-  Wine session started without one, a program given one is told so;
+- without a display, --preview (and --properties) is refused before anything
+  runs, and in a Wine session started without one, a program given one is
+  told so;
 - a program given a display right after one without it gets a session of
   its own that has it, as the Wine runner makes sure;
 - the window is captioned with the device, the step and the format;
@@ -132,6 +133,11 @@ def main():
     refused = headless.run('tamaro-probe.exe', '--preview', '1')
     if refused.returncode != 2 or 'no display to show it on' not in refused.stderr:
         fail(f'without a display --preview gave status {refused.returncode}: {refused.stderr}')
+    # The property pages are a window too.
+    refused = headless.run('tamaro-probe.exe', '--properties')
+    if refused.returncode != 2 or '--properties shows a window, and' not in refused.stderr \
+            or 'no display to show it on' not in refused.stderr:
+        fail(f'without a display --properties gave status {refused.returncode}: {refused.stderr}')
 
     server, display = start_x_server()
     wine = Wine(folder, wine_run, prefix, display)

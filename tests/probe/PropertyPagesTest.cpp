@@ -8,6 +8,7 @@
 #include "DeviceList.h"
 #include "FramePixels.h"
 #include "GrabbedFrames.h"
+#include "MediaType.h"
 #include "RegisteredServer.h"
 #include "SimClasses.h"
 #include "SimFormat.h"
@@ -365,6 +366,55 @@ TEST_F(PropertyPagesTest, TheVideoStandardIsRefusedWhileTheGraphRunsWithTheReaso
     EXPECT_EQ(control->Stop(), S_OK);
     graph->RemoveFilter(renderer.Get());
     graph->RemoveFilter(card.Get());
+}
+
+// The Stream Format page on the capture pin: another of the pin's formats
+// chosen and applied is the one the pin then carries.
+TEST_F(PropertyPagesTest, AFormatChosenOnTheStreamFormatPageIsThePins)
+{
+    const ComPtr<IBaseFilter> card = Device("Simulated Tamaro");
+    ASSERT_TRUE(card);
+    ComPtr<IPin> pin;
+    ASSERT_EQ(card->FindPin(L"Capture", pin.Receive()), S_OK);
+    std::thread frame([&] {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        IUnknown* objects[] = {pin.Get()};
+        CLSID page = kSimFormatPage;
+        OleCreatePropertyFrame(nullptr, 0, 0, L"Simulated Tamaro format", 1, objects, 1, &page, 0, 0, nullptr);
+        CoUninitialize();
+    });
+    const HWND window = FindFrame(L"Simulated Tamaro format");
+    EXPECT_NE(window, nullptr);
+    std::wstring chosen;
+    if (window) {
+        const std::vector<HWND> lists = ChildrenOf(window, L"ComboBox");
+        const HWND ok = Button(window, L"OK");
+        EXPECT_TRUE(lists.size() == 1 && ok);
+        if (lists.size() == 1 && ok) {
+            EXPECT_EQ(SendMessageW(lists[0], CB_GETCOUNT, 0, 0), 16) << "the Tamaro card's sixteen formats";
+            EXPECT_EQ(SendMessageW(lists[0], CB_GETCURSEL, 0, 0), 0) << "the format it carries first";
+            SendMessageW(lists[0], CB_SETCURSEL, 6, 0);
+            wchar_t text[128] = L"";
+            SendMessageW(lists[0], CB_GETLBTEXT, 6, reinterpret_cast<LPARAM>(text));
+            chosen = text;
+            SendMessageW(GetParent(lists[0]), WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(lists[0]));
+            SendMessageW(ok, BM_CLICK, 0, 0);
+        } else {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+    }
+    frame.join();
+    EXPECT_EQ(chosen, L"YUY2 704 x 240, 29.97 fps") << "the seventh: the second size's third layout";
+    const auto config = ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
+    AM_MEDIA_TYPE* type = nullptr;
+    ASSERT_EQ(config->GetFormat(&type), S_OK);
+    const OwnedMediaType carried(type);
+    EXPECT_EQ(carried->subtype, MEDIASUBTYPE_YUY2);
+    ASSERT_EQ(carried->formattype, FORMAT_VideoInfo);
+    const auto* video = reinterpret_cast<const VIDEOINFOHEADER*>(carried->pbFormat);
+    EXPECT_EQ(video->bmiHeader.biWidth, 704);
+    EXPECT_EQ(video->bmiHeader.biHeight, 240);
 }
 
 } // namespace
