@@ -226,8 +226,13 @@ TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeaves
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
     }
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // A frame still open is closed, so that the thread ends either way.
+    const bool closedInTime = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!closedInTime && window) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
     frame.join();
+    ASSERT_TRUE(closedInTime) << "Cancel did not close the frame";
     EXPECT_EQ(result.get(), S_OK);
     EXPECT_EQ(Brightness(card.Get()), 40) << "Cancel leaves the card as it was";
 

@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        // From the cards' own answers, whatever a run that ended early left.
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tamaro Simulated Card");
         server = LoadLibraryA("TamaroSimCard.dll");
         ASSERT_NE(server, nullptr);
         ASSERT_EQ(Server("DllRegisterServer"), S_OK);
@@ -34,9 +36,9 @@ protected:
         EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C302}", 0, KEY_READ, &left),
                   ERROR_SUCCESS)
             << "the class is still registered";
-        for (const char* page : {"CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C311}",
-                                 "CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C312}",
-                                 "CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C313}"}) {
+        for (const char* page :
+             {"CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C311}", "CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C312}",
+              "CLSID\\{6B1E2F40-3C7D-4E2A-9F51-2D8B7A10C313}"}) {
             EXPECT_NE(RegOpenKeyExA(HKEY_CLASSES_ROOT, page, 0, KEY_READ, &left), ERROR_SUCCESS)
                 << "a property page is still registered: " << page;
         }
