@@ -165,6 +165,11 @@ void Screenshot(HWND window, const std::string& path)
     SavePicture(path, PictureFile::Png, width, height, picture);
 }
 
+// A button that closes the frame, clicked as input comes: posted. The frame's
+// modal loop looks for its end only when a message reaches its queue, so a
+// click sent to it would close nothing until the next one came.
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
 long Brightness(IBaseFilter* filter)
 {
     const auto amp = ComPtr<IAMVideoProcAmp>::Query(filter, IID_IAMVideoProcAmp);
@@ -216,12 +221,15 @@ TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeaves
         const HWND cancel = Button(window, L"Cancel");
         EXPECT_TRUE(apply && cancel);
         if (sliders.size() == 5 && apply && cancel) {
+            // A moment, as a user takes, for the frame to settle.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
             Drag(sliders[0], 40);
             EXPECT_EQ(Brightness(card.Get()), 0) << "nothing reaches the card before Apply";
+            // Apply sent, so that the card is read once it has been applied.
             SendMessageW(apply, BM_CLICK, 0, 0);
             EXPECT_EQ(Brightness(card.Get()), 40);
             Drag(sliders[0], 90);
-            SendMessageW(cancel, BM_CLICK, 0, 0);
+            Click(cancel);
         } else {
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
@@ -295,7 +303,7 @@ TEST_F(PropertyPagesTest, TheProbeOpensTheDevicesPagesAndSaysWhatChanged)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             Screenshot(window, "property-pages.png");
             Drag(sliders[2], 30);
-            SendMessageW(ok, BM_CLICK, 0, 0);
+            Click(ok);
         } else {
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
@@ -404,7 +412,7 @@ TEST_F(PropertyPagesTest, AFormatChosenOnTheStreamFormatPageIsThePins)
             chosen = text;
             SendMessageW(GetParent(lists[0]), WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
                          reinterpret_cast<LPARAM>(lists[0]));
-            SendMessageW(ok, BM_CLICK, 0, 0);
+            Click(ok);
         } else {
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
