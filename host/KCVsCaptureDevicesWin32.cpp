@@ -26,7 +26,10 @@ bool KCVsCaptureDevices::JoinGraph(IGraphBuilder* graph, IBaseFilter* filter, co
 
 std::vector<ComPtr<IMoniker>> KCVsCaptureDevices::SystemDevices() { return VideoInputDevices(); }
 
-std::wstring KCVsCaptureDevices::Property(IMoniker* device, const wchar_t* name) { return DeviceProperty(device, name); }
+std::wstring KCVsCaptureDevices::Property(IMoniker* device, const wchar_t* name)
+{
+    return DeviceProperty(device, name);
+}
 
 std::string KCVsCaptureDevices::HostName(const std::wstring& friendlyName, bool* whole)
 {

@@ -123,10 +123,10 @@ TEST(RecorderTest, EachCallsLineReadsBackAsTheCall)
         EXPECT_EQ(read->out, call.out) << call.Line();
         EXPECT_EQ(read->result, call.result) << call.Line();
     }
-    for (const char* text : {"", "control.GetRate(", "camera.GetRate()", "control.Fly()", "control.SetRate(fast)",
-                             "control.SetRate(25", "control.GetRate() = 25 and more", "control.SetStandard(1)",
-                             "control.SetSubtype(MEDIASUBTYPE_YUY2)", "# filter released", "control.Unused2()",
-                             "encoder.SetGopSize(-1)", "control.GetRate() -> 0xZZ"}) {
+    for (const char* text :
+         {"", "control.GetRate(", "camera.GetRate()", "control.Fly()", "control.SetRate(fast)", "control.SetRate(25",
+          "control.GetRate() = 25 and more", "control.SetStandard(1)", "control.SetSubtype(MEDIASUBTYPE_YUY2)",
+          "# filter released", "control.Unused2()", "encoder.SetGopSize(-1)", "control.GetRate() -> 0xZZ"}) {
         EXPECT_FALSE(DriverCall::Read(text)) << text;
     }
     EXPECT_EQ(DriverCall::Read("control.Unused7()")->position, 7);
