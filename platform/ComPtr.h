@@ -29,7 +29,7 @@ public:
     // the object is null or refuses; what a refusing object wrote to the
     // out-pointer is never taken for a reference.
     template <class Source>
-    static ComPtr Query(Source* object, REFIID iid)
+    [[nodiscard]] static ComPtr Query(Source* object, REFIID iid)
     {
         void* found = nullptr;
         if (!object || FAILED(object->QueryInterface(iid, &found))) {
@@ -42,7 +42,7 @@ public:
     // holds, and gives the object's answer: E_POINTER where none is held;
     // where it refuses, target holds nothing, whatever it wrote.
     template <class U>
-    HRESULT QueryTo(REFIID iid, ComPtr<U>& target) const
+    [[nodiscard]] HRESULT QueryTo(REFIID iid, ComPtr<U>& target) const
     {
         target.Reset();
         if (!object_) {
@@ -72,7 +72,7 @@ public:
         }
     }
     // Hands the reference to the caller, who then owns it.
-    T* Detach() { return std::exchange(object_, nullptr); }
+    [[nodiscard]] T* Detach() { return std::exchange(object_, nullptr); }
 
     T* Get() const { return object_; }
     T* operator->() const { return object_; }
