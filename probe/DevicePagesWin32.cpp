@@ -6,6 +6,7 @@
 
 #include <olectl.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {

@@ -109,7 +109,7 @@ void ProbeSession::PutTheCardWhereTheHostLooks()
     if (!device && traced_) {
         device = KCVsCaptureDevices::Find(chosen_.hostName);
     }
-    SetTheControls(device ? device : KCVsCaptureDevices::Find(chosen_.hostName));
+    SetTheControls(device);
     if (device && traced_) {
         device = recorder_.StandIn(device.Get());
     }
@@ -119,10 +119,17 @@ void ProbeSession::PutTheCardWhereTheHostLooks()
 }
 
 // The controls the command line sets, on the device itself, before the
-// plug-in sees it; a device the host does not find is the build's to say.
-void ProbeSession::SetTheControls(const ComPtr<IBaseFilter>& device)
+// plug-in sees it: the one found for the host, or else looked up as the host
+// looks it up. A device the host does not find is the build's to say.
+void ProbeSession::SetTheControls(ComPtr<IBaseFilter> device)
 {
-    if (options_.controls.empty() || !device) {
+    if (options_.controls.empty()) {
+        return;
+    }
+    if (!device) {
+        device = KCVsCaptureDevices::Find(chosen_.hostName);
+    }
+    if (!device) {
         return;
     }
     nlohmann::ordered_json set = nlohmann::ordered_json::object();

@@ -45,7 +45,7 @@ private:
     void ChooseTheDevice();
     void LoadThePlugin();
     void PutTheCardWhereTheHostLooks();
-    void SetTheControls(const ComPtr<IBaseFilter>& device);
+    void SetTheControls(ComPtr<IBaseFilter> device);
     void RunTheSteps();
     void TearDownAndCheck();
 
