@@ -3,6 +3,7 @@
 // command line in UTF-16: names and text come out intact, in UTF-8, in both
 // forms.
 #include "ProbeOutput.h"
+#include "ProbeProcess.h"
 #include "RegisteredServer.h"
 #include "SimClasses.h"
 #include "TextEncoding.h"
@@ -21,54 +22,6 @@ using testing::Contains;
 using testing::HasSubstr;
 
 namespace {
-
-// The probe as a program: its exit status and what it wrote, in bytes.
-Output RunProgram(const std::wstring& arguments)
-{
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE outRead = nullptr;
-    HANDLE outWrite = nullptr;
-    HANDLE errRead = nullptr;
-    HANDLE errWrite = nullptr;
-    CreatePipe(&outRead, &outWrite, &inherit, 0);
-    CreatePipe(&errRead, &errWrite, &inherit, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
-    std::wstring line = L"tamaro-probe.exe " + arguments;
-    Output run{-1, {}, {}};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "tamaro-probe.exe does not start";
-        return run;
-    }
-    CloseHandle(outWrite);
-    CloseHandle(errWrite);
-    // Standard error is short; standard output is read to its end first.
-    const auto drain = [](HANDLE pipe) {
-        std::string text;
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-            text.append(buffer, got);
-        }
-        CloseHandle(pipe);
-        return text;
-    };
-    run.out = drain(outRead);
-    run.err = drain(errRead);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    GetExitCodeProcess(process.hProcess, &status);
-    run.status = static_cast<int>(status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return run;
-}
 
 const std::wstring kNames[] = {L"Caméra Tamaro", L"Камера Тамаро", L"カメラ タマロ"};
 
@@ -114,7 +67,7 @@ protected:
 
 TEST_F(DeviceNameTest, ListedWithTheirNamesIntactInBothForms)
 {
-    const Output json = RunProgram(L"--list-devices --format json");
+    const ProgramRun json = RunProgram(L"--list-devices --format json");
     ASSERT_EQ(json.status, 0) << json.err;
     std::vector<std::string> names;
     const nlohmann::json document = nlohmann::json::parse(json.out);
@@ -129,7 +82,7 @@ TEST_F(DeviceNameTest, ListedWithTheirNamesIntactInBothForms)
     EXPECT_EQ(json.err.find("\"Камера Тамаро\" has no form in the ANSI code page") != std::string::npos,
               !HoldsCyrillic());
 
-    const Output text = RunProgram(L"--list-devices");
+    const ProgramRun text = RunProgram(L"--list-devices");
     ASSERT_EQ(text.status, 0);
     for (const std::wstring& name : kNames) {
         EXPECT_THAT(text.out, HasSubstr("name=\"" + TextEncoding::Utf8(name) + "\""));
@@ -138,7 +91,7 @@ TEST_F(DeviceNameTest, ListedWithTheirNamesIntactInBothForms)
 
 TEST_F(DeviceNameTest, DrivenByItsNameAsTheHostNarrowsIt)
 {
-    const Output run = RunProgram(L"--device \"Caméra Tamaro\" --compressed");
+    const ProgramRun run = RunProgram(L"--device \"Caméra Tamaro\" --compressed");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("# Creating a Tamaro Davuvuri source (type code 4) for \"Caméra Tamaro\""));
     EXPECT_THAT(run.out, HasSubstr("encoder.SetEncoding(1)"));
@@ -147,7 +100,7 @@ TEST_F(DeviceNameTest, DrivenByItsNameAsTheHostNarrowsIt)
     // A name the ANSI code page (1252 in a prefix of Wine's defaults) cannot
     // hold: the host looks for it all the same, as it narrows it, and the
     // probe says what that means.
-    const Output lossy = RunProgram(L"--device \"Камера Тамаро\"");
+    const ProgramRun lossy = RunProgram(L"--device \"Камера Тамаро\"");
     EXPECT_EQ(lossy.status, 0) << lossy.err;
     EXPECT_THAT(lossy.out, HasSubstr("for \"Камера Тамаро\""));
     const std::string note = "note: \"Камера Тамаро\" has no form in the ANSI code page, in which the host looks a "
@@ -161,13 +114,13 @@ TEST_F(DeviceNameTest, DrivenByItsNameAsTheHostNarrowsIt)
 
 TEST_F(DeviceNameTest, TextOnTheCommandLineComesOutAsItWent)
 {
-    const Output json = RunProgram(L"--format json --device-string \"é ñ Ж\"");
+    const ProgramRun json = RunProgram(L"--format json --device-string \"é ñ Ж\"");
     ASSERT_EQ(json.status, 0) << json.err;
     const nlohmann::json document = nlohmann::json::parse(json.out);
     EXPECT_EQ(document.at("steps").at(0).at("record").at("deviceString"), "é ñ Ж");
     EXPECT_EQ(json.err, "note: device string \"é ñ Ж\" reads as 0 0 0\n");
 
-    const Output refused = RunProgram(L"--format json --card Тамаро");
+    const ProgramRun refused = RunProgram(L"--format json --card Тамаро");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(nlohmann::json::parse(refused.out).at("error"), "--card: no card \"Тамаро\"; tamaro (3) or davuvuri (4)");
 }

@@ -9,6 +9,7 @@
 #include "FramePixels.h"
 #include "GrabbedFrames.h"
 #include "MediaType.h"
+#include "ProbeProcess.h"
 #include "RegisteredServer.h"
 #include "SimClasses.h"
 #include "SimFormat.h"
@@ -24,9 +25,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <future>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +170,65 @@ void Screenshot(HWND window, const std::string& path)
 // click sent to it would close nothing until the next one came.
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+// The choice in a page's list, as a user makes it: the item, and the page
+// told.
+void Choose(HWND list, int item)
+{
+    SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+}
+
+// The platform's property frame over the pages, as a capture program opens
+// it: modal, on a thread of its own, as the program's own thread is blocked
+// in it.
+class PropertyFrame {
+public:
+    PropertyFrame(std::wstring caption, std::vector<IUnknown*> objects, std::vector<CLSID> pages)
+        : caption_(std::move(caption)), objects_(std::move(objects)), pages_(std::move(pages)),
+          answer_(closed_.get_future()), thread_([this] {
+              CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+              closed_.set_value(OleCreatePropertyFrame(
+                  nullptr, 0, 0, caption_.c_str(), static_cast<ULONG>(objects_.size()), objects_.data(),
+                  static_cast<ULONG>(pages_.size()), pages_.data(), 0, 0, nullptr));
+              CoUninitialize();
+          })
+    {
+    }
+    PropertyFrame(const PropertyFrame&) = delete;
+    PropertyFrame& operator=(const PropertyFrame&) = delete;
+    ~PropertyFrame()
+    {
+        if (thread_.joinable()) {
+            Closed();
+        }
+    }
+
+    // Its window, found by its caption; null where none came.
+    HWND Window() const { return window_; }
+    // What OleCreatePropertyFrame answered once the frame closed, or nothing
+    // where it was still open after 20 s; that one is closed, so that the
+    // thread ends either way.
+    std::optional<HRESULT> Closed()
+    {
+        const bool closed = answer_.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!closed && window_) {
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+        }
+        thread_.join();
+        return closed ? std::optional<HRESULT>(answer_.get()) : std::nullopt;
+    }
+
+private:
+    std::wstring caption_;
+    std::vector<IUnknown*> objects_;
+    std::vector<CLSID> pages_;
+    std::promise<HRESULT> closed_;
+    std::future<HRESULT> answer_;
+    std::thread thread_;
+    HWND window_ = FindFrame(caption_);
+};
+
 long Brightness(IBaseFilter* filter)
 {
     const auto amp = ComPtr<IAMVideoProcAmp>::Query(filter, IID_IAMVideoProcAmp);
@@ -201,18 +260,8 @@ TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeaves
     all.push_back(pages.pElems[0]);
     CoTaskMemFree(pages.pElems);
 
-    // The frame, modal, on a thread of its own, as the program's own thread
-    // would be blocked in it.
-    std::promise<HRESULT> closed;
-    std::future<HRESULT> result = closed.get_future();
-    std::thread frame([&] {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        IUnknown* objects[] = {card.Get(), pin.Get()};
-        closed.set_value(OleCreatePropertyFrame(nullptr, 0, 0, kCaption.c_str(), 2, objects,
-                                                static_cast<ULONG>(all.size()), all.data(), 0, 0, nullptr));
-        CoUninitialize();
-    });
-    const HWND window = FindFrame(kCaption);
+    PropertyFrame frame(kCaption, {card.Get(), pin.Get()}, all);
+    const HWND window = frame.Window();
     EXPECT_NE(window, nullptr) << "no frame with the caption, whole";
     if (window) {
         const std::vector<HWND> sliders = ChildrenOf(window, TRACKBAR_CLASSW);
@@ -234,14 +283,9 @@ TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeaves
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
     }
-    // A frame still open is closed, so that the thread ends either way.
-    const bool closedInTime = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    if (!closedInTime && window) {
-        PostMessageW(window, WM_CLOSE, 0, 0);
-    }
-    frame.join();
-    ASSERT_TRUE(closedInTime) << "Cancel did not close the frame";
-    EXPECT_EQ(result.get(), S_OK);
+    const std::optional<HRESULT> closed = frame.Closed();
+    ASSERT_TRUE(closed) << "Cancel did not close the frame";
+    EXPECT_EQ(*closed, S_OK);
     EXPECT_EQ(Brightness(card.Get()), 40) << "Cancel leaves the card as it was";
 
     // The next frame the card delivers shows it.
@@ -279,19 +323,7 @@ TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeaves
 // user, and says what changed: Hue moved and OK pressed, in another process.
 TEST_F(PropertyPagesTest, TheProbeOpensTheDevicesPagesAndSaysWhatChanged)
 {
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    const HANDLE out = CreateFileW(L"properties-out.txt", GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(out, INVALID_HANDLE_VALUE);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = out;
-    PROCESS_INFORMATION probe{};
-    std::wstring command = L"tamaro-probe.exe --properties --device \"Simulated Tamaro\"";
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &probe));
-    CloseHandle(out);
+    ProbeProcess probe(L"--properties --device \"Simulated Tamaro\"");
     const HWND window = FindFrame(L"Simulated Tamaro");
     EXPECT_NE(window, nullptr);
     if (window) {
@@ -308,19 +340,11 @@ TEST_F(PropertyPagesTest, TheProbeOpensTheDevicesPagesAndSaysWhatChanged)
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
     }
-    EXPECT_EQ(WaitForSingleObject(probe.hProcess, 30000), WAIT_OBJECT_0);
-    DWORD status = 99;
-    GetExitCodeProcess(probe.hProcess, &status);
-    CloseHandle(probe.hProcess);
-    CloseHandle(probe.hThread);
-    EXPECT_EQ(status, 0u);
-    std::string said;
-    {
-        std::ifstream read("properties-out.txt");
-        said.assign(std::istreambuf_iterator<char>(read), std::istreambuf_iterator<char>());
-    }
-    DeleteFileW(L"properties-out.txt");
-    EXPECT_EQ(said, "# The property pages of \"Simulated Tamaro\" were closed; changed:\nHue: 0 -> 30\n");
+    EXPECT_TRUE(probe.Ends(30000)) << "the probe goes on after the frame closed";
+    const ProgramRun run = probe.Finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "# The property pages of \"Simulated Tamaro\" were closed; changed:\nHue: 0 -> 30\n");
+    EXPECT_EQ(run.err, "");
 }
 
 // The Video Decoder page while the graph runs: a new standard applied is
@@ -344,24 +368,15 @@ TEST_F(PropertyPagesTest, TheVideoStandardIsRefusedWhileTheGraphRunsWithTheReaso
     long before = 0;
     ASSERT_EQ(decoder->get_TVFormat(&before), S_OK);
 
-    std::thread frame([&] {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        IUnknown* objects[] = {card.Get()};
-        CLSID page = kSimDecoderPage;
-        OleCreatePropertyFrame(nullptr, 0, 0, L"Simulated Tamaro decoder", 1, objects, 1, &page, 0, 0, nullptr);
-        CoUninitialize();
-    });
-    const HWND window = FindFrame(L"Simulated Tamaro decoder");
+    PropertyFrame frame(L"Simulated Tamaro decoder", {card.Get()}, {kSimDecoderPage});
+    const HWND window = frame.Window();
     EXPECT_NE(window, nullptr);
     if (window) {
         const std::vector<HWND> lists = ChildrenOf(window, L"ComboBox");
         const HWND apply = Button(window, L"Apply");
         EXPECT_TRUE(lists.size() == 1 && apply);
         if (lists.size() == 1 && apply) {
-            const LRESULT now = SendMessageW(lists[0], CB_GETCURSEL, 0, 0);
-            SendMessageW(lists[0], CB_SETCURSEL, now == 0 ? 1 : 0, 0);
-            SendMessageW(GetParent(lists[0]), WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(lists[0]));
+            Choose(lists[0], SendMessageW(lists[0], CB_GETCURSEL, 0, 0) == 0 ? 1 : 0);
             SendMessageW(apply, BM_CLICK, 0, 0);
             std::wstring reasons;
             for (HWND text : ChildrenOf(window, L"Static")) {
@@ -372,7 +387,7 @@ TEST_F(PropertyPagesTest, TheVideoStandardIsRefusedWhileTheGraphRunsWithTheReaso
         }
         PostMessageW(window, WM_CLOSE, 0, 0);
     }
-    frame.join();
+    EXPECT_EQ(frame.Closed(), std::optional<HRESULT>(S_OK));
     long after = 0;
     EXPECT_EQ(decoder->get_TVFormat(&after), S_OK);
     EXPECT_EQ(after, before);
@@ -389,14 +404,8 @@ TEST_F(PropertyPagesTest, AFormatChosenOnTheStreamFormatPageIsThePins)
     ASSERT_TRUE(card);
     ComPtr<IPin> pin;
     ASSERT_EQ(card->FindPin(L"Capture", pin.Receive()), S_OK);
-    std::thread frame([&] {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        IUnknown* objects[] = {pin.Get()};
-        CLSID page = kSimFormatPage;
-        OleCreatePropertyFrame(nullptr, 0, 0, L"Simulated Tamaro format", 1, objects, 1, &page, 0, 0, nullptr);
-        CoUninitialize();
-    });
-    const HWND window = FindFrame(L"Simulated Tamaro format");
+    PropertyFrame frame(L"Simulated Tamaro format", {pin.Get()}, {kSimFormatPage});
+    const HWND window = frame.Window();
     EXPECT_NE(window, nullptr);
     std::wstring chosen;
     if (window) {
@@ -406,18 +415,16 @@ TEST_F(PropertyPagesTest, AFormatChosenOnTheStreamFormatPageIsThePins)
         if (lists.size() == 1 && ok) {
             EXPECT_EQ(SendMessageW(lists[0], CB_GETCOUNT, 0, 0), 16) << "the Tamaro card's sixteen formats";
             EXPECT_EQ(SendMessageW(lists[0], CB_GETCURSEL, 0, 0), 0) << "the format it carries first";
-            SendMessageW(lists[0], CB_SETCURSEL, 6, 0);
+            Choose(lists[0], 6);
             wchar_t text[128] = L"";
             SendMessageW(lists[0], CB_GETLBTEXT, 6, reinterpret_cast<LPARAM>(text));
             chosen = text;
-            SendMessageW(GetParent(lists[0]), WM_COMMAND, MAKEWPARAM(100, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(lists[0]));
             Click(ok);
         } else {
             PostMessageW(window, WM_CLOSE, 0, 0);
         }
     }
-    frame.join();
+    EXPECT_EQ(frame.Closed(), std::optional<HRESULT>(S_OK));
     EXPECT_EQ(chosen, L"YUY2 704 x 240, 29.97 fps") << "the seventh: the second size's third layout";
     const auto config = ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
     AM_MEDIA_TYPE* type = nullptr;
