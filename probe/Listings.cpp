@@ -16,45 +16,50 @@
 
 namespace {
 
-// The formats as an object's "formats", or null and why in "formatsProblem".
-void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
+// What the device was asked, as an object's KEY, each item as jsonOf makes
+// it; or, where it could not be asked, null and why in KEYProblem.
+template <class Items, class JsonOf>
+void AddAsked(const std::string& key, const std::string& problem, const Items& items, JsonOf jsonOf,
+              nlohmann::ordered_json& object)
 {
-    if (!found.problem.empty()) {
-        object["formats"] = nullptr;
-        object["formatsProblem"] = found.problem;
+    if (!problem.empty()) {
+        object[key] = nullptr;
+        object[key + "Problem"] = problem;
         return;
     }
-    nlohmann::ordered_json& formats = object["formats"] = nlohmann::ordered_json::array();
-    for (const VideoFormatRange& range : found.formats) {
-        formats.push_back({{"subtype", SubtypeName(range.subtype)},
-                           {"minWidth", range.minWidth},
-                           {"minHeight", range.minHeight},
-                           {"maxWidth", range.maxWidth},
-                           {"maxHeight", range.maxHeight},
-                           {"minRate", range.minRate},
-                           {"maxRate", range.maxRate},
-                           {"rate", range.rate}});
+    nlohmann::ordered_json& list = object[key] = nlohmann::ordered_json::array();
+    for (const auto& item : items) {
+        list.push_back(jsonOf(item));
     }
 }
 
-// The controls as an object's "controls", or null and why in
-// "controlsProblem".
+void AddFormats(const PinFormats& found, nlohmann::ordered_json& object)
+{
+    AddAsked(
+        "formats", found.problem, found.formats,
+        [](const VideoFormatRange& range) {
+            return nlohmann::ordered_json{{"subtype", SubtypeName(range.subtype)},
+                                          {"minWidth", range.minWidth},
+                                          {"minHeight", range.minHeight},
+                                          {"maxWidth", range.maxWidth},
+                                          {"maxHeight", range.maxHeight},
+                                          {"minRate", range.minRate},
+                                          {"maxRate", range.maxRate},
+                                          {"rate", range.rate}};
+        },
+        object);
+}
+
 void AddControls(const DeviceControls& found, nlohmann::ordered_json& object)
 {
-    if (!found.problem.empty()) {
-        object["controls"] = nullptr;
-        object["controlsProblem"] = found.problem;
-        return;
-    }
-    nlohmann::ordered_json& controls = object["controls"] = nlohmann::ordered_json::array();
-    for (const DeviceControl& control : found.controls) {
-        controls.push_back({{"name", control.name},
-                            {"min", control.least},
-                            {"max", control.most},
-                            {"step", control.step},
-                            {"default", control.byDefault},
-                            {"value", control.value}});
-    }
+    AddAsked(
+        "controls", found.problem, found.controls,
+        [](const DeviceControl& control) {
+            return nlohmann::ordered_json{{"name", control.name},         {"min", control.least},
+                                          {"max", control.most},          {"step", control.step},
+                                          {"default", control.byDefault}, {"value", control.value}};
+        },
+        object);
 }
 
 // The controls as lines, each with the prefix, or why there are none.

@@ -151,11 +151,19 @@ protected:
     std::vector<std::wstring> items;
     int sent = -1;
     virtual HRESULT SendItem(int item) = 0;
+    // The object gone, with the page's list: the page's own of it.
+    virtual void LetGoOfObject() = 0;
     // Why the object refused the item.
     virtual std::wstring Refused(HRESULT result) const = 0;
     virtual const wchar_t* Label() const = 0;
 
 private:
+    void LetGo() final
+    {
+        items.clear();
+        sent = -1;
+        LetGoOfObject();
+    }
     void Build(HWND) override
     {
         Child(L"STATIC", Label(), SS_LEFT, 10, 14, 120, 18, 0);
@@ -234,11 +242,9 @@ private:
         }
         return true;
     }
-    void LetGo() override
+    void LetGoOfObject() override
     {
-        items.clear();
         formats_.clear();
-        sent = -1;
         decoder_.Reset();
     }
     HRESULT SendItem(int item) override
@@ -291,11 +297,9 @@ private:
         }
         return true;
     }
-    void LetGo() override
+    void LetGoOfObject() override
     {
-        items.clear();
         types_.clear();
-        sent = -1;
         config_.Reset();
     }
     HRESULT SendItem(int item) override
