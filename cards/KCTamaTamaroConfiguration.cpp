@@ -6,8 +6,7 @@
 #include <uuids.h>
 
 KCTamaTamaroConfiguration::KCTamaTamaroConfiguration(IBaseFilter* filter)
-    : KCVsSourceConfiguration(filter),
-      control(ComPtr<ICaptureCardControl>::Query(this->filter, IID_ICaptureCardControl))
+    : KCVsSourceConfiguration(filter), control(ComPtr<ICaptureCardControl>::Query(this->filter))
 {
 }
 

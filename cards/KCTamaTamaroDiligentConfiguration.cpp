@@ -9,8 +9,7 @@
 #include <string>
 
 KCTamaTamaroDiligentConfiguration::KCTamaTamaroDiligentConfiguration(IBaseFilter* filter)
-    : KCTamaTamaroConfiguration(filter),
-      encoder(ComPtr<ICaptureCardEncoder>::Query(this->filter, IID_ICaptureCardEncoder))
+    : KCTamaTamaroConfiguration(filter), encoder(ComPtr<ICaptureCardEncoder>::Query(this->filter))
 {
 }
 

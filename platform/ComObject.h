@@ -3,17 +3,19 @@
 
 #include <objbase.h>
 
+#include "InterfaceId.h"
+
 #include <atomic>
 
 // What such an object's QueryInterface answers: itself, with a reference, for
 // IUnknown and the interface's identifier; for anything else, null.
 template <class Interface>
-HRESULT QueryOneInterface(Interface* self, REFIID iid, REFIID riid, void** object)
+HRESULT QueryOneInterface(Interface* self, REFIID riid, void** object)
 {
     if (!object) {
         return E_POINTER;
     }
-    if (riid == IID_IUnknown || riid == iid) {
+    if (riid == IID_IUnknown || riid == InterfaceId<Interface>()) {
         self->AddRef();
         *object = self;
         return S_OK;
@@ -27,13 +29,13 @@ HRESULT QueryOneInterface(Interface* self, REFIID iid, REFIID riid, void** objec
 template <class Interface>
 class ComObject : public Interface {
 public:
-    explicit ComObject(const IID& iid) : iid_(iid) {}
+    ComObject() = default;
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
-        return QueryOneInterface<Interface>(this, iid_, riid, object);
+        return QueryOneInterface<Interface>(this, riid, object);
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override
@@ -49,6 +51,5 @@ protected:
     virtual ~ComObject() = default;
 
 private:
-    const IID& iid_;
     std::atomic<ULONG> references_{1};
 };

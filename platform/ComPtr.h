@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "InterfaceId.h"
+
 template <class T>
 class ComPtr {
 public:
@@ -25,31 +27,31 @@ public:
         return Adopt(object);
     }
 
-    // The interface the object hands out for the identifier, or null when
-    // the object is null or refuses; what a refusing object wrote to the
-    // out-pointer is never taken for a reference.
+    // The object's interface T, or null when the object is null or refuses;
+    // what a refusing object wrote to the out-pointer is never taken for a
+    // reference.
     template <class Source>
-    [[nodiscard]] static ComPtr Query(Source* object, REFIID iid)
+    [[nodiscard]] static ComPtr Query(Source* object)
     {
         void* found = nullptr;
-        if (!object || FAILED(object->QueryInterface(iid, &found))) {
+        if (!object || FAILED(object->QueryInterface(InterfaceId<T>(), &found))) {
             return {};
         }
         return Adopt(static_cast<T*>(found));
     }
 
-    // Asks the held object for the identifier's interface, which target then
-    // holds, and gives the object's answer: E_POINTER where none is held;
-    // where it refuses, target holds nothing, whatever it wrote.
+    // Asks the held object for target's interface, which target then holds,
+    // and gives the object's answer: E_POINTER where none is held; where it
+    // refuses, target holds nothing, whatever it wrote.
     template <class U>
-    [[nodiscard]] HRESULT QueryTo(REFIID iid, ComPtr<U>& target) const
+    [[nodiscard]] HRESULT QueryTo(ComPtr<U>& target) const
     {
         target.Reset();
         if (!object_) {
             return E_POINTER;
         }
         void* found = nullptr;
-        const HRESULT result = object_->QueryInterface(iid, &found);
+        const HRESULT result = object_->QueryInterface(InterfaceId<U>(), &found);
         if (SUCCEEDED(result)) {
             *target.Receive() = static_cast<U*>(found);
         }
@@ -91,3 +93,16 @@ public:
 private:
     T* object_ = nullptr;
 };
+
+// Whether the object hands out the identifier's interface, for the tools that
+// ask by an identifier of their own and never call what they are given.
+template <class Source>
+bool OffersInterface(Source* object, REFIID iid)
+{
+    void* found = nullptr;
+    if (!object || FAILED(object->QueryInterface(iid, &found))) {
+        return false;
+    }
+    static_cast<IUnknown*>(found)->Release();
+    return true;
+}

@@ -11,8 +11,7 @@ CallbackGrabber::CallbackGrabber(IGraphBuilder* graph, const wchar_t* name, ISam
         CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter_.ReceiveVoid()),
         "cannot create the platform's sample grabber");
     ThrowIfFailed(graph->AddFilter(filter_.Get(), name), "cannot add the sample grabber to the graph");
-    ThrowIfFailed(filter_.QueryTo(IID_ISampleGrabber, grabbing_),
-                  "the platform's sample grabber has no ISampleGrabber");
+    ThrowIfFailed(filter_.QueryTo(grabbing_), "the platform's sample grabber has no ISampleGrabber");
     const HRESULT set = grabbing_->SetCallback(callback, 0);
     if (FAILED(set)) {
         grabbing_.Reset();

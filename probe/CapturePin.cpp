@@ -25,7 +25,7 @@ ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, bool capture)
         if (capture) {
             GUID category = GUID_NULL;
             DWORD returned = 0;
-            auto properties = ComPtr<IKsPropertySet>::Query(pin.Get(), IID_IKsPropertySet);
+            auto properties = ComPtr<IKsPropertySet>::Query(pin.Get());
             if (properties &&
                 SUCCEEDED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
                                           sizeof category, &returned)) &&
@@ -64,7 +64,7 @@ std::optional<VideoFormat> FormatOf(const AM_MEDIA_TYPE& type)
 PinFormats FormatsOf(IPin* pin)
 {
     PinFormats found;
-    const auto config = ComPtr<IAMStreamConfig>::Query(pin, IID_IAMStreamConfig);
+    const auto config = ComPtr<IAMStreamConfig>::Query(pin);
     if (!config) {
         found.problem = "its capture pin offers no IAMStreamConfig";
         return found;
@@ -112,7 +112,7 @@ std::optional<CurrentFormat> CurrentFormatOf(IPin* pin)
             return CurrentFormat{*format, "the connection"};
         }
     }
-    const auto config = ComPtr<IAMStreamConfig>::Query(pin, IID_IAMStreamConfig);
+    const auto config = ComPtr<IAMStreamConfig>::Query(pin);
     AM_MEDIA_TYPE* given = nullptr;
     const HRESULT got = config ? config->GetFormat(&given) : E_NOINTERFACE;
     const OwnedMediaType type(given);

@@ -48,8 +48,6 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
         Mpeg4Sample mpeg4; // read where the stream is MPEG-4
     };
 
-    Counter() : ComObject(IID_ISampleGrabberCB) {}
-
     HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override
     {
         Sample seen{0, 0, sample->IsSyncPoint() == S_OK, sample->GetActualDataLength(), {}};
@@ -191,8 +189,7 @@ CaptureStream::~CaptureStream()
 StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
 {
     ComPtr<IMediaControl> control;
-    ThrowIfFailed(ComPtr<IGraphBuilder>::Share(graph_).QueryTo(IID_IMediaControl, control),
-                  "the graph has no IMediaControl");
+    ThrowIfFailed(ComPtr<IGraphBuilder>::Share(graph_).QueryTo(control), "the graph has no IMediaControl");
     counter_->Take();
     {
         ScopedMediaType connected;

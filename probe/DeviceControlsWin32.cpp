@@ -19,7 +19,7 @@ constexpr const char* kProperties[] = {"Brightness",  "Contrast",     "Hue",
 
 ComPtr<IAMVideoProcAmp> AmpOf(IBaseFilter* filter)
 {
-    return filter ? ComPtr<IAMVideoProcAmp>::Query(filter, IID_IAMVideoProcAmp) : ComPtr<IAMVideoProcAmp>();
+    return filter ? ComPtr<IAMVideoProcAmp>::Query(filter) : ComPtr<IAMVideoProcAmp>();
 }
 
 // The controls the device has, each as it is now.

@@ -16,7 +16,7 @@ void ListedDevice::AskInterfaces()
 {
     for (const auto& [iid, offered] :
          {std::make_pair(kCardControlIid, &control), std::make_pair(kCardEncoderIid, &encoder)}) {
-        *offered = static_cast<bool>(ComPtr<IUnknown>::Query(filter.Get(), iid));
+        *offered = OffersInterface(filter.Get(), iid);
     }
 }
 

@@ -14,7 +14,7 @@ namespace {
 // The pages the object names, after those already found, each once.
 void AddPages(IUnknown* object, std::vector<CLSID>& pages)
 {
-    const auto specify = ComPtr<ISpecifyPropertyPages>::Query(object, IID_ISpecifyPropertyPages);
+    const auto specify = ComPtr<ISpecifyPropertyPages>::Query(object);
     CAUUID named{};
     if (!specify || FAILED(specify->GetPages(&named))) {
         return;

@@ -80,7 +80,6 @@ private:
 // The samples that pass on to the renderer: what it was given to draw,
 // where it does not count what it drew.
 struct PreviewWindow::Counter final : ComObject<ISampleGrabberCB> {
-    Counter() : ComObject(IID_ISampleGrabberCB) {}
     HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample*) override
     {
         ++samples;
@@ -115,7 +114,7 @@ void PreviewWindow::Build(IBaseFilter* filter)
     from_ = rendered == VFW_S_NOPREVIEWPIN ? "the capture pin through the Smart Tee" : "the preview pin";
     const std::vector<ComPtr<IBaseFilter>> added = Added();
     for (const ComPtr<IBaseFilter>& filter : added) {
-        if (ComPtr<IVideoWindow>::Query(filter.Get(), IID_IVideoWindow)) {
+        if (ComPtr<IVideoWindow>::Query(filter.Get())) {
             renderer_ = filter;
         }
     }
@@ -164,12 +163,12 @@ void PreviewWindow::TakeOut()
 PreviewReport PreviewWindow::Show(const std::wstring& caption, double seconds)
 {
     ComPtr<IVideoWindow> window;
-    ThrowIfFailed(renderer_.QueryTo(IID_IVideoWindow, window), "the video renderer has no window");
+    ThrowIfFailed(renderer_.QueryTo(window), "the video renderer has no window");
     ComPtr<IMediaControl> control;
     ComPtr<IMediaEvent> events;
     const ComPtr<IGraphBuilder> graph = ComPtr<IGraphBuilder>::Share(graph_);
-    ThrowIfFailed(graph.QueryTo(IID_IMediaControl, control), "the graph has no IMediaControl");
-    ThrowIfFailed(graph.QueryTo(IID_IMediaEvent, events), "the graph has no IMediaEvent");
+    ThrowIfFailed(graph.QueryTo(control), "the graph has no IMediaControl");
+    ThrowIfFailed(graph.QueryTo(events), "the graph has no IMediaEvent");
 
     const Drain drain;
     window->put_MessageDrain(drain.Handle());
@@ -216,7 +215,7 @@ PreviewReport PreviewWindow::Show(const std::wstring& caption, double seconds)
 
     // Counted since the stream started, so before it stops.
     ComPtr<IQualProp> quality;
-    if (SUCCEEDED(renderer_.QueryTo(IID_IQualProp, quality))) {
+    if (SUCCEEDED(renderer_.QueryTo(quality))) {
         int drawn = 0;
         int dropped = 0;
         int hundredths = 0;

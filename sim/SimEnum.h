@@ -14,8 +14,7 @@ template <class Interface, class Item>
 class SimEnum final : public ComObject<Interface> {
 public:
     // make(i) makes item i of count, or returns null when it cannot.
-    SimEnum(const IID& iid, ULONG count, std::function<Item(ULONG)> make, ULONG at = 0)
-        : ComObject<Interface>(iid), iid_(iid), count_(count), make_(std::move(make)), at_(at)
+    SimEnum(ULONG count, std::function<Item(ULONG)> make, ULONG at = 0) : count_(count), make_(std::move(make)), at_(at)
     {
     }
 
@@ -57,13 +56,12 @@ public:
         if (!clone) {
             return E_POINTER;
         }
-        *clone = new SimEnum(iid_, count_, make_, at_);
+        *clone = new SimEnum(count_, make_, at_);
         return S_OK;
     }
 
 private:
     ~SimEnum() override = default;
-    const IID& iid_;
     ULONG count_;
     std::function<Item(ULONG)> make_;
     ULONG at_;

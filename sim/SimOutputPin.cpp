@@ -137,7 +137,7 @@ HRESULT SimOutputPin::ConnectWith(IPin* receiver, const SimFormat& format)
     if (FAILED(received)) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
-    auto input = ComPtr<IMemInputPin>::Query(receiver, IID_IMemInputPin);
+    auto input = ComPtr<IMemInputPin>::Query(receiver);
     ComPtr<IMemAllocator> allocator;
     HRESULT result = input ? DecideAllocator(input.Get(), format, allocator) : VFW_E_NO_TRANSPORT;
     if (SUCCEEDED(result)) {
@@ -293,7 +293,7 @@ HRESULT SimOutputPin::EnumMediaTypes(IEnumMediaTypes** types)
     std::vector<SimFormat> offers = Offers();
     const auto count = static_cast<ULONG>(offers.size());
     *types = new SimEnum<IEnumMediaTypes, AM_MEDIA_TYPE*>(
-        IID_IEnumMediaTypes, count, [offers = std::move(offers)](ULONG i) { return NewMediaTypeOf(offers[i]); });
+        count, [offers = std::move(offers)](ULONG i) { return NewMediaTypeOf(offers[i]); });
     return S_OK;
 }
 

@@ -29,7 +29,7 @@ LPOLESTR Copy(const std::wstring& text)
 } // namespace
 
 SimPropertyPage::SimPropertyPage(std::wstring title, SIZE size, void (*gone)())
-    : ComObject(IID_IPropertyPage), title_(std::move(title)), size_(size), gone_(gone)
+    : title_(std::move(title)), size_(size), gone_(gone)
 {
 }
 

@@ -41,7 +41,7 @@ private:
 
     bool Take(IUnknown* object) override
     {
-        amp_ = ComPtr<IAMVideoProcAmp>::Query(object, IID_IAMVideoProcAmp);
+        amp_ = ComPtr<IAMVideoProcAmp>::Query(object);
         if (!amp_) {
             return false;
         }
@@ -224,7 +224,7 @@ private:
 
     bool Take(IUnknown* object) override
     {
-        decoder_ = ComPtr<IAMAnalogVideoDecoder>::Query(object, IID_IAMAnalogVideoDecoder);
+        decoder_ = ComPtr<IAMAnalogVideoDecoder>::Query(object);
         long available = 0;
         long now = 0;
         if (!decoder_ || FAILED(decoder_->get_AvailableTVFormats(&available)) || FAILED(decoder_->get_TVFormat(&now))) {
@@ -273,7 +273,7 @@ public:
 private:
     bool Take(IUnknown* object) override
     {
-        config_ = ComPtr<IAMStreamConfig>::Query(object, IID_IAMStreamConfig);
+        config_ = ComPtr<IAMStreamConfig>::Query(object);
         int count = 0;
         int size = 0;
         if (!config_ || FAILED(config_->GetNumberOfCapabilities(&count, &size))) {

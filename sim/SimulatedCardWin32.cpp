@@ -105,7 +105,7 @@ HRESULT SimulatedCard::FilterPart::Run(REFERENCE_TIME start)
 {
     const Held held(card.lock_);
     // The graph's event sink, borrowed: the graph outlives its running filters.
-    const auto events = ComPtr<IMediaEventSink>::Query(graph, IID_IMediaEventSink);
+    const auto events = ComPtr<IMediaEventSink>::Query(graph);
     HRESULT result = card.capture_.Run(start, clock.Get(), events.Get());
     if (SUCCEEDED(result)) {
         result = card.preview_.Run(start, clock.Get(), events.Get());
@@ -154,7 +154,7 @@ HRESULT SimulatedCard::FilterPart::EnumPins(IEnumPins** pins)
         return E_POINTER;
     }
     const auto all = card.Pins();
-    *pins = new SimEnum<IEnumPins, IPin*>(IID_IEnumPins, static_cast<ULONG>(all.size()),
+    *pins = new SimEnum<IEnumPins, IPin*>(static_cast<ULONG>(all.size()),
                                           [all](ULONG i) { return ComPtr<IPin>::Share(all[i]).Detach(); });
     return S_OK;
 }

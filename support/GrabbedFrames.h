@@ -30,7 +30,7 @@ struct GrabbedFrames final : ComObject<ISampleGrabberCB> {
     };
 
     explicit GrabbedFrames(bool keepBytes = false, IReferenceClock* arrivalClock = nullptr)
-        : ComObject(IID_ISampleGrabberCB), keep(keepBytes), clock(ComPtr<IReferenceClock>::Share(arrivalClock))
+        : keep(keepBytes), clock(ComPtr<IReferenceClock>::Share(arrivalClock))
     {
     }
 

@@ -144,7 +144,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
-        return QueryOneInterface<IClassFactory>(this, IID_IClassFactory, riid, object);
+        return QueryOneInterface<IClassFactory>(this, riid, object);
     }
     ULONG STDMETHODCALLTYPE AddRef() override
     {

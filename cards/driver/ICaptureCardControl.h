@@ -5,6 +5,8 @@
 
 #include <objbase.h>
 
+#include "InterfaceId.h"
+
 // {EC67FA27-4176-4659-ADCF-944D0941667F}
 inline constexpr IID IID_ICaptureCardControl = {
     0xEC67FA27, 0x4176, 0x4659, {0xAD, 0xCF, 0x94, 0x4D, 0x09, 0x41, 0x66, 0x7F}};
@@ -49,3 +51,4 @@ struct ICaptureCardControl : IUnknown {
 protected:
     ~ICaptureCardControl() = default;
 };
+TAMA_INTERFACE_ID(ICaptureCardControl, IID_ICaptureCardControl);

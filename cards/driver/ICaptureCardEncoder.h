@@ -5,6 +5,8 @@
 
 #include <objbase.h>
 
+#include "InterfaceId.h"
+
 // {A41D0CDA-FE6D-46B7-BBF9-3FF677CDABB7}
 inline constexpr IID IID_ICaptureCardEncoder = {
     0xA41D0CDA, 0xFE6D, 0x46B7, {0xBB, 0xF9, 0x3F, 0xF6, 0x77, 0xCD, 0xAB, 0xB7}};
@@ -26,3 +28,4 @@ struct ICaptureCardEncoder : IUnknown {
 protected:
     ~ICaptureCardEncoder() = default;
 };
+TAMA_INTERFACE_ID(ICaptureCardEncoder, IID_ICaptureCardEncoder);

@@ -14,3 +14,6 @@ protected:
 
 // {00000000-0000-0000-C000-000000000046}
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+#include "InterfaceId.h"
+TAMA_INTERFACE_ID(IUnknown, IID_IUnknown);

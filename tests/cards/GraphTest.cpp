@@ -46,7 +46,7 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
     ASSERT_EQ(device.card.Filter()->QueryFilterInfo(&info), S_OK);
     EXPECT_STREQ(info.achName, L"Tamaro Card 1");
     ComPtr<IFilterGraph> joined = ComPtr<IFilterGraph>::Adopt(info.pGraph);
-    auto own = ComPtr<IFilterGraph>::Query(graph.Get(), IID_IFilterGraph);
+    auto own = ComPtr<IFilterGraph>::Query(graph.Get());
     EXPECT_EQ(joined.Get(), own.Get());
     joined.Reset();
     own.Reset();
@@ -75,7 +75,7 @@ TEST_F(GraphTest, CardJoinsTheGraphUnderItsName)
     EXPECT_EQ(fetched, 0u);
     pins.Reset();
 
-    auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+    auto control = ComPtr<IMediaControl>::Query(graph.Get());
     ASSERT_TRUE(control);
     OAFilterState state = State_Running;
     EXPECT_EQ(control->GetState(0, &state), S_OK);

@@ -10,9 +10,23 @@
 
 namespace {
 
-// Counts what is done to it and hands out itself for IUnknown only; a refusal
-// writes garbage, as some drivers do.
-struct Counted final : IUnknown {
+// {EC67FA27-4176-4659-ADCF-944D0941667F}
+constexpr IID kOther = {0xEC67FA27, 0x4176, 0x4659, {0xAD, 0xCF, 0x94, 0x4D, 0x09, 0x41, 0x66, 0x7F}};
+struct Other : IUnknown {
+protected:
+    ~Other() = default;
+};
+} // namespace
+
+// An identifier is declared where the templates live, outside any namespace.
+TAMA_INTERFACE_ID(Other, kOther);
+
+namespace {
+
+// Counts what is done to it and hands out itself for IUnknown only: though it
+// derives from Other, it refuses it, as a driver withholds an interface. A
+// refusal writes garbage, as some drivers do.
+struct Counted final : Other {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
     {
         if (riid == IID_IUnknown) {
@@ -33,9 +47,6 @@ struct Counted final : IUnknown {
     ULONG addRefs = 0;
     ULONG releases = 0;
 };
-
-// {EC67FA27-4176-4659-ADCF-944D0941667F}, an interface Counted does not have.
-constexpr IID kOther = {0xEC67FA27, 0x4176, 0x4659, {0xAD, 0xCF, 0x94, 0x4D, 0x09, 0x41, 0x66, 0x7F}};
 
 using Pointer = ComPtr<IUnknown>;
 
@@ -112,22 +123,34 @@ INSTANTIATE_TEST_SUITE_P(
                       return held.Get();
                   },
                   0, 1},
-        Operation{"QueryKeepsTheReferenceItIsGiven", [](Counted& o) { return Pointer::Query(&o, IID_IUnknown).Get(); },
-                  1, 1},
+        Operation{"QueryKeepsTheReferenceItIsGiven", [](Counted& o) { return Pointer::Query(&o).Get(); }, 1, 1},
         Operation{"RefusedQueryKeepsNothing",
                   [](Counted& o) {
-                      Pointer found = Pointer::Query(&o, kOther);
+                      ComPtr<Other> found = ComPtr<Other>::Query(&o);
                       EXPECT_EQ(found.Get(), nullptr) << "what the object wrote";
                       return found.Get();
                   },
                   0, 0},
         Operation{"QueryOfNothingAsksNothing",
-                  [](Counted&) { return Pointer::Query(static_cast<Counted*>(nullptr), IID_IUnknown).Get(); }, 0, 0},
+                  [](Counted&) { return Pointer::Query(static_cast<Counted*>(nullptr)).Get(); }, 0, 0},
+        Operation{"OffersInterfaceGivesBackWhatItIsGiven",
+                  [](Counted& o) -> IUnknown* {
+                      EXPECT_TRUE(OffersInterface(&o, IID_IUnknown));
+                      return nullptr;
+                  },
+                  1, 1},
+        Operation{"OffersInterfaceOfARefusedOneTakesNothing",
+                  [](Counted& o) -> IUnknown* {
+                      EXPECT_FALSE(OffersInterface(&o, kOther)) << "what the object wrote";
+                      EXPECT_FALSE(OffersInterface(static_cast<Counted*>(nullptr), IID_IUnknown));
+                      return nullptr;
+                  },
+                  0, 0},
         Operation{"QueryToGivesTheAnswerAndTheReference",
                   [](Counted& o) {
                       const Pointer held = Pointer::Adopt(&o);
                       Pointer found;
-                      EXPECT_EQ(held.QueryTo(IID_IUnknown, found), S_OK);
+                      EXPECT_EQ(held.QueryTo(found), S_OK);
                       EXPECT_EQ(found.Get(), &o);
                       return found.Get();
                   },
@@ -135,8 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"RefusedQueryToGivesTheRefusalAndDropsWhatTheTargetHeld",
                   [](Counted& o) {
                       const Pointer held = Pointer::Adopt(&o);
-                      Pointer target = Pointer::Share(&o);
-                      EXPECT_EQ(held.QueryTo(kOther, target), E_NOINTERFACE);
+                      ComPtr<Other> target = ComPtr<Other>::Share(&o);
+                      EXPECT_EQ(held.QueryTo(target), E_NOINTERFACE);
                       EXPECT_EQ(target.Get(), nullptr) << "what the object wrote";
                       return target.Get();
                   },
@@ -144,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"QueryToOfNothingIsAPointerError",
                   [](Counted&) {
                       Pointer found;
-                      EXPECT_EQ(Pointer().QueryTo(IID_IUnknown, found), E_POINTER);
+                      EXPECT_EQ(Pointer().QueryTo(found), E_POINTER);
                       return found.Get();
                   },
                   0, 0},

@@ -86,16 +86,16 @@ struct Capture {
         if (rendered) {
             EXPECT_EQ(graph->AddFilter(renderer.Get(), L"Null Renderer"), S_OK);
         }
-        const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+        const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get());
         EXPECT_EQ(grabbing->SetCallback(arrivals, 0), S_OK);
-        control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+        control = ComPtr<IMediaControl>::Query(graph.Get());
     }
     ~Capture()
     {
         if (control) {
             control->Stop();
         }
-        if (const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber)) {
+        if (const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get())) {
             grabbing->SetCallback(nullptr, 0);
         }
         arrivals->Release();
@@ -108,14 +108,14 @@ struct Capture {
         AM_MEDIA_TYPE wanted{};
         wanted.majortype = MEDIATYPE_Video;
         wanted.subtype = subtype;
-        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber)->SetMediaType(&wanted), S_OK);
+        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(grabber.Get())->SetMediaType(&wanted), S_OK);
         return builder.RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, card.Get(), grabber.Get(), renderer.Get());
     }
 
     // What the grabber was connected with.
     std::pair<LONG, LONG> ConnectedSize() const
     {
-        const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+        const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get());
         AM_MEDIA_TYPE type{};
         EXPECT_EQ(grabbing->GetConnectedMediaType(&type), S_OK);
         const auto size = SizeOf(type);
@@ -142,7 +142,7 @@ TEST_F(CaptureClientTest, ChoosesASizeThroughTheCaptureGraphBuilderAndGetsIt)
         ASSERT_TRUE(capture.card && capture.control);
         // The card under standard index 0, as the plug-in leaves it for a
         // standard 1 record.
-        const auto driver = ComPtr<ICaptureCardControl>::Query(capture.card.Get(), IID_ICaptureCardControl);
+        const auto driver = ComPtr<ICaptureCardControl>::Query(capture.card.Get());
         ASSERT_TRUE(driver);
         EXPECT_EQ(driver->SetStandard(0, 0), S_OK);
         EXPECT_EQ(driver->ApplyFormat(0, 0), S_OK);
@@ -272,7 +272,7 @@ TEST_F(CaptureClientTest, TheCardIsASourceFilter)
 {
     const ComPtr<IBaseFilter> card = Bind(L"Simulated Tamaro");
     ASSERT_TRUE(card);
-    const auto flags = ComPtr<IAMFilterMiscFlags>::Query(card.Get(), IID_IAMFilterMiscFlags);
+    const auto flags = ComPtr<IAMFilterMiscFlags>::Query(card.Get());
     ASSERT_TRUE(flags);
     EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_SOURCE));
 }
@@ -306,7 +306,7 @@ TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCa
         EXPECT_EQ(config->SetFormat(chosen.get()), S_OK);
 
         EXPECT_EQ(preview.RenderPreviewAs(*builder.Get(), MEDIASUBTYPE_RGB24), S_OK);
-        const auto grabbing = ComPtr<ISampleGrabber>::Query(preview.grabber.Get(), IID_ISampleGrabber);
+        const auto grabbing = ComPtr<ISampleGrabber>::Query(preview.grabber.Get());
         AM_MEDIA_TYPE connected{};
         ASSERT_EQ(grabbing->GetConnectedMediaType(&connected), S_OK);
         EXPECT_EQ(connected.subtype, MEDIASUBTYPE_RGB24);
@@ -328,7 +328,7 @@ TEST_F(CaptureClientTest, ALibraryWantingRgb24RendersThePreviewStreamBesideTheCa
         ASSERT_EQ(preview.graph->AddFilter(grabber.Get(), L"Capture Grabber"), S_OK);
         ASSERT_EQ(preview.graph->AddFilter(renderer.Get(), L"Capture Renderer"), S_OK);
         auto* captured = new GrabbedFrames;
-        const auto capturing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+        const auto capturing = ComPtr<ISampleGrabber>::Query(grabber.Get());
         ASSERT_EQ(capturing->SetCallback(captured, 0), S_OK);
         EXPECT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, preview.card.Get(), grabber.Get(),
                                         renderer.Get()),
@@ -454,9 +454,9 @@ TEST_F(CaptureClientTest, EachPinIsConfigurableAndTheFilterCountsItsFrames)
             ASSERT_EQ(builder->FindPin(capture.card.Get(), PINDIR_OUTPUT, category, &MEDIATYPE_Video, FALSE, 0,
                                        pin.Receive()),
                       S_OK);
-            EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(pin.Get(), IID_IAMDroppedFrames));
+            EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(pin.Get()));
         }
-        const auto dropped = ComPtr<IAMDroppedFrames>::Query(capture.card.Get(), IID_IAMDroppedFrames);
+        const auto dropped = ComPtr<IAMDroppedFrames>::Query(capture.card.Get());
         ASSERT_TRUE(dropped) << "the filter's";
         ComPtr<IAMDroppedFrames> found;
         EXPECT_EQ(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, capture.card.Get(),
@@ -494,7 +494,7 @@ TEST_F(CaptureClientTest, AFilterSavedThroughPersistStreamIsMadeAgainFromItsClas
         const auto pinConfig = [](IBaseFilter* filter) {
             ComPtr<IPin> pin;
             EXPECT_EQ(filter->FindPin(L"Capture", pin.Receive()), S_OK);
-            return ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
+            return ComPtr<IAMStreamConfig>::Query(pin.Get());
         };
         const auto current = [&](IBaseFilter* filter) {
             AM_MEDIA_TYPE* type = nullptr;
@@ -511,7 +511,7 @@ TEST_F(CaptureClientTest, AFilterSavedThroughPersistStreamIsMadeAgainFromItsClas
             ASSERT_EQ(chosen->subtype, MEDIASUBTYPE_YUY2);
             reinterpret_cast<VIDEOINFOHEADER*>(chosen->pbFormat)->AvgTimePerFrame = 1000000;
             ASSERT_EQ(pinConfig(card.Get())->SetFormat(chosen.get()), S_OK);
-            const auto persist = ComPtr<IPersistStream>::Query(card.Get(), IID_IPersistStream);
+            const auto persist = ComPtr<IPersistStream>::Query(card.Get());
             ASSERT_TRUE(persist);
             ASSERT_EQ(OleSaveToStream(persist.Get(), saved.Get()), S_OK);
         }
@@ -532,14 +532,14 @@ TEST_F(CaptureClientTest, AFilterSavedThroughPersistStreamIsMadeAgainFromItsClas
             ASSERT_EQ(graph->AddFilter(loaded.Get(), L"Card"), S_OK);
             ASSERT_EQ(graph->AddFilter(grabber.Get(), L"Grabber"), S_OK);
             auto* frames = new GrabbedFrames(true);
-            const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+            const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get());
             ASSERT_EQ(grabbing->SetCallback(frames, 0), S_OK);
             ComPtr<IPin> output;
             ComPtr<IPin> input;
             ASSERT_EQ(loaded->FindPin(L"Capture", output.Receive()), S_OK);
             ASSERT_EQ(grabber->FindPin(L"In", input.Receive()), S_OK);
             ASSERT_EQ(graph->ConnectDirect(output.Get(), input.Get(), nullptr), S_OK);
-            const auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+            const auto control = ComPtr<IMediaControl>::Query(graph.Get());
             EXPECT_EQ(control->Run(), S_OK);
             Wait(0.8);
             EXPECT_EQ(control->Stop(), S_OK);
@@ -563,7 +563,7 @@ TEST_F(CaptureClientTest, AFilterSavedThroughPersistStreamIsMadeAgainFromItsClas
         ASSERT_EQ(saved->Seek(begin, STREAM_SEEK_SET, nullptr), S_OK);
         CLSID written{};
         ASSERT_EQ(ReadClassStm(saved.Get(), &written), S_OK);
-        const auto other = ComPtr<IPersistStream>::Query(tamaro.Get(), IID_IPersistStream);
+        const auto other = ComPtr<IPersistStream>::Query(tamaro.Get());
         EXPECT_EQ(other->Load(saved.Get()), E_FAIL);
         const OwnedMediaType after = current(tamaro.Get());
         EXPECT_EQ(after->subtype, before->subtype);
@@ -591,8 +591,8 @@ TEST_F(CaptureClientTest, TheDavuvuriCardsMpeg4ReachesAnyProgram)
                                              IID_IAMStreamConfig, config.ReceiveVoid()),
                       S_OK);
             if (byTheDriver) {
-                const auto driver = ComPtr<ICaptureCardControl>::Query(capture.card.Get(), IID_ICaptureCardControl);
-                const auto encoder = ComPtr<ICaptureCardEncoder>::Query(capture.card.Get(), IID_ICaptureCardEncoder);
+                const auto driver = ComPtr<ICaptureCardControl>::Query(capture.card.Get());
+                const auto encoder = ComPtr<ICaptureCardEncoder>::Query(capture.card.Get());
                 ASSERT_TRUE(driver && encoder);
                 EXPECT_EQ(driver->SetSubtype(kCardMp4s), S_OK);
                 EXPECT_EQ(encoder->SetGopSize(5), S_OK);
@@ -645,7 +645,7 @@ TEST_F(CaptureClientTest, TheDavuvuriCardsMpeg4ReachesAnyProgram)
         ASSERT_TRUE(tamaro);
         ComPtr<IPin> pin;
         ASSERT_EQ(tamaro->FindPin(L"Capture", pin.Receive()), S_OK);
-        const auto config = ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
+        const auto config = ComPtr<IAMStreamConfig>::Query(pin.Get());
         int count = 0;
         int size = 0;
         ASSERT_EQ(config->GetNumberOfCapabilities(&count, &size), S_OK);
@@ -662,10 +662,10 @@ TEST_F(CaptureClientTest, TheHostsLookupFindsEachCardByNameAndNoneForAnotherName
     {
         const ComPtr<IBaseFilter> davuvuri = KCVsCaptureDevices::Find("Simulated Tamaro Davuvuri");
         ASSERT_TRUE(davuvuri);
-        EXPECT_TRUE(ComPtr<IUnknown>::Query(davuvuri.Get(), kCardEncoderIid));
+        EXPECT_TRUE(OffersInterface(davuvuri.Get(), kCardEncoderIid));
         const ComPtr<IBaseFilter> tamaro = KCVsCaptureDevices::Find("Simulated Tamaro");
         ASSERT_TRUE(tamaro);
-        EXPECT_FALSE(ComPtr<IUnknown>::Query(tamaro.Get(), kCardEncoderIid)) << "the Tamaro card has no encoder";
+        EXPECT_FALSE(OffersInterface(tamaro.Get(), kCardEncoderIid)) << "the Tamaro card has no encoder";
         for (const char* none : {"Simulated Tamaro Davuvuri 2", "Simulated", ""}) {
             EXPECT_FALSE(KCVsCaptureDevices::Find(none)) << none;
         }

@@ -231,7 +231,7 @@ private:
 
 long Brightness(IBaseFilter* filter)
 {
-    const auto amp = ComPtr<IAMVideoProcAmp>::Query(filter, IID_IAMVideoProcAmp);
+    const auto amp = ComPtr<IAMVideoProcAmp>::Query(filter);
     long value = -1000;
     long flags = 0;
     EXPECT_EQ(amp->Get(VideoProcAmp_Brightness, &value, &flags), S_OK);
@@ -247,13 +247,13 @@ TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeaves
     ComPtr<IPin> pin;
     ASSERT_EQ(card->FindPin(L"Capture", pin.Receive()), S_OK);
     CAUUID pages{};
-    const auto specify = ComPtr<ISpecifyPropertyPages>::Query(card.Get(), IID_ISpecifyPropertyPages);
+    const auto specify = ComPtr<ISpecifyPropertyPages>::Query(card.Get());
     ASSERT_TRUE(specify);
     ASSERT_EQ(specify->GetPages(&pages), S_OK);
     ASSERT_EQ(pages.cElems, 2u) << "Video Proc Amp and Video Decoder";
     std::vector<CLSID> all(pages.pElems, pages.pElems + pages.cElems);
     CoTaskMemFree(pages.pElems);
-    const auto pinPages = ComPtr<ISpecifyPropertyPages>::Query(pin.Get(), IID_ISpecifyPropertyPages);
+    const auto pinPages = ComPtr<ISpecifyPropertyPages>::Query(pin.Get());
     ASSERT_TRUE(pinPages);
     ASSERT_EQ(pinPages->GetPages(&pages), S_OK);
     ASSERT_EQ(pages.cElems, 1u) << "Stream Format";
@@ -298,9 +298,9 @@ TEST_F(PropertyPagesTest, BrightnessMovedAndAppliedReachesTheCardAndCancelLeaves
     ASSERT_EQ(grabber->FindPin(L"In", grabberIn.Receive()), S_OK);
     ASSERT_EQ(pin->Connect(grabberIn.Get(), nullptr), S_OK);
     auto* grabbed = new GrabbedFrames(true);
-    const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+    const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get());
     ASSERT_EQ(grabbing->SetCallback(grabbed, 0), S_OK);
-    const auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+    const auto control = ComPtr<IMediaControl>::Query(graph.Get());
     ASSERT_EQ(control->Run(), S_OK);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     ASSERT_EQ(control->Stop(), S_OK);
@@ -362,9 +362,9 @@ TEST_F(PropertyPagesTest, TheVideoStandardIsRefusedWhileTheGraphRunsWithTheReaso
     ASSERT_EQ(graph->AddFilter(renderer.Get(), L"Renderer"), S_OK);
     ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, card.Get(), nullptr, renderer.Get()),
               S_OK);
-    const auto control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
+    const auto control = ComPtr<IMediaControl>::Query(graph.Get());
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    const auto decoder = ComPtr<IAMAnalogVideoDecoder>::Query(card.Get(), IID_IAMAnalogVideoDecoder);
+    const auto decoder = ComPtr<IAMAnalogVideoDecoder>::Query(card.Get());
     long before = 0;
     ASSERT_EQ(decoder->get_TVFormat(&before), S_OK);
 
@@ -426,7 +426,7 @@ TEST_F(PropertyPagesTest, AFormatChosenOnTheStreamFormatPageIsThePins)
     }
     EXPECT_EQ(frame.Closed(), std::optional<HRESULT>(S_OK));
     EXPECT_EQ(chosen, L"YUY2 704 x 240, 29.97 fps") << "the seventh: the second size's third layout";
-    const auto config = ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
+    const auto config = ComPtr<IAMStreamConfig>::Query(pin.Get());
     AM_MEDIA_TYPE* type = nullptr;
     ASSERT_EQ(config->GetFormat(&type), S_OK);
     const OwnedMediaType carried(type);

@@ -78,8 +78,8 @@ protected:
         ASSERT_EQ(graph->AddFilter(grabber.Get(), L"Grabber"), S_OK);
         ASSERT_EQ(grabber->FindPin(L"In", grabberIn.Receive()), S_OK);
         ASSERT_EQ(card.CapturePin()->Connect(grabberIn.Get(), nullptr), S_OK);
-        control = ComPtr<IMediaControl>::Query(graph.Get(), IID_IMediaControl);
-        config = ComPtr<IAMStreamConfig>::Query(card.CapturePin(), IID_IAMStreamConfig);
+        control = ComPtr<IMediaControl>::Query(graph.Get());
+        config = ComPtr<IAMStreamConfig>::Query(card.CapturePin());
         ASSERT_TRUE(control && config);
     }
 
@@ -89,7 +89,7 @@ protected:
             control->Stop();
         }
         if (grabbed) {
-            if (auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber)) {
+            if (auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get())) {
                 grabbing->SetCallback(nullptr, 0);
             }
             grabbed->Release();
@@ -136,7 +136,7 @@ protected:
     GrabbedFrames& Grab(IReferenceClock* clock = nullptr)
     {
         grabbed = new GrabbedFrames(true, clock);
-        const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber);
+        const auto grabbing = ComPtr<ISampleGrabber>::Query(grabber.Get());
         EXPECT_EQ(grabbing->SetCallback(grabbed, 0), S_OK);
         return *grabbed;
     }
@@ -164,8 +164,7 @@ TEST_F(CapturePinTest, ConnectsWithTheCardsFormatAndStreamConfigSaysIt)
 TEST_F(CapturePinTest, FormatChangeWaitsForTheGraphToStop)
 {
     Recorder recorder;
-    const auto driver =
-        ComPtr<ICaptureCardControl>::Query(recorder.StandIn(card.Filter()).Get(), IID_ICaptureCardControl);
+    const auto driver = ComPtr<ICaptureCardControl>::Query(recorder.StandIn(card.Filter()).Get());
     ASSERT_TRUE(driver);
     driver->SetFrameSize(2, 0, 0);
 
@@ -451,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(EachOffered, CapturePinLayoutTest, testing::Range(0, 16
 // nothing changed; and on neither pin.
 TEST_F(CapturePinTest, VideoProcAmpGivesEachControlsRangeAndRefusesWhatIsOutsideIt)
 {
-    const auto amp = ComPtr<IAMVideoProcAmp>::Query(card.Filter(), IID_IAMVideoProcAmp);
+    const auto amp = ComPtr<IAMVideoProcAmp>::Query(card.Filter());
     ASSERT_TRUE(amp);
     for (SimOutputPin* pin : {card.CapturePin(), card.PreviewPin()}) {
         IAMVideoProcAmp* none = nullptr;
@@ -496,7 +495,7 @@ TEST_F(CapturePinTest, VideoProcAmpGivesEachControlsRangeAndRefusesWhatIsOutside
 // old again.
 TEST_F(CapturePinTest, ABrightnessSetWhileStreamingReachesALaterFrameWhole)
 {
-    const auto amp = ComPtr<IAMVideoProcAmp>::Query(card.Filter(), IID_IAMVideoProcAmp);
+    const auto amp = ComPtr<IAMVideoProcAmp>::Query(card.Filter());
     ASSERT_TRUE(amp);
     const SimFormat format = card.Format();
     GrabbedFrames& frames = Grab();
@@ -615,10 +614,10 @@ TEST_F(CapturePinTest, WithoutAClockARunAfterAPauseGoesOnFromTheLastFrame)
 // capture filters do, and neither pin does.
 TEST_F(CapturePinTest, DroppedFramesAreCountedWhenTheDownstreamPinRefuses)
 {
-    const auto dropped = ComPtr<IAMDroppedFrames>::Query(card.Filter(), IID_IAMDroppedFrames);
+    const auto dropped = ComPtr<IAMDroppedFrames>::Query(card.Filter());
     ASSERT_TRUE(dropped);
-    EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(card.CapturePin(), IID_IAMDroppedFrames));
-    EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(card.PreviewPin(), IID_IAMDroppedFrames));
+    EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(card.CapturePin()));
+    EXPECT_FALSE(ComPtr<IAMDroppedFrames>::Query(card.PreviewPin()));
     const auto renderer = Make<IBaseFilter>(CLSID_NullRenderer, IID_IBaseFilter);
     ASSERT_EQ(graph->AddFilter(renderer.Get(), L"Null Renderer"), S_OK);
     ComPtr<IPin> grabberOut;
@@ -664,7 +663,7 @@ TEST_F(CapturePinTest, DroppedFramesAreCountedWhenTheDownstreamPinRefuses)
 // own frames, not the last stream's too; a pause and a run go on counting.
 TEST_F(CapturePinTest, EachStreamIsCountedFromItsStart)
 {
-    const auto dropped = ComPtr<IAMDroppedFrames>::Query(card.Filter(), IID_IAMDroppedFrames);
+    const auto dropped = ComPtr<IAMDroppedFrames>::Query(card.Filter());
     ASSERT_TRUE(dropped);
     const auto delivered = [&] {
         long count = -1;
@@ -701,9 +700,9 @@ TEST_F(CapturePinTest, StreamControlDeliversOnlyInsideItsWindow)
     GrabbedFrames& frames = Grab(clock.Get());
     ComPtr<IPin> pin;
     ASSERT_EQ(card.Filter()->FindPin(L"Capture", pin.Receive()), S_OK);
-    const auto streamControl = ComPtr<IAMStreamControl>::Query(pin.Get(), IID_IAMStreamControl);
+    const auto streamControl = ComPtr<IAMStreamControl>::Query(pin.Get());
     ASSERT_TRUE(streamControl);
-    const auto previewControl = ComPtr<IAMStreamControl>::Query(card.PreviewPin(), IID_IAMStreamControl);
+    const auto previewControl = ComPtr<IAMStreamControl>::Query(card.PreviewPin());
     ASSERT_TRUE(previewControl) << "the preview pin has a window of its own";
 
     REFERENCE_TIME start = 0;
@@ -741,7 +740,7 @@ TEST_F(CapturePinTest, StreamControlDeliversOnlyInsideItsWindow)
     EXPECT_EQ(previewControl->GetInfo(&info), S_OK);
     EXPECT_EQ(info.dwFlags, 0u) << "the capture pin's window is not the preview pin's";
 
-    const auto events = ComPtr<IMediaEvent>::Query(graph.Get(), IID_IMediaEvent);
+    const auto events = ComPtr<IMediaEvent>::Query(graph.Get());
     ASSERT_TRUE(events);
     std::vector<std::pair<long, LONG_PTR>> heard;
     long code = 0;
@@ -772,7 +771,7 @@ TEST_F(CapturePinTest, StreamControlDeliversOnlyInsideItsWindow)
 // it delivers while running.
 TEST_F(CapturePinTest, VideoControlListsTheRatesOfEachFormat)
 {
-    const auto video = ComPtr<IAMVideoControl>::Query(card.Filter(), IID_IAMVideoControl);
+    const auto video = ComPtr<IAMVideoControl>::Query(card.Filter());
     ASSERT_TRUE(video);
     IPin* pin = card.CapturePin();
     long flags = -1;
@@ -815,7 +814,7 @@ TEST_F(CapturePinTest, VideoControlListsTheRatesOfEachFormat)
 // driver or by a program, and the formats follow.
 TEST_F(CapturePinTest, TheTvFormatIsTheCardsStandard)
 {
-    const auto decoder = ComPtr<IAMAnalogVideoDecoder>::Query(card.Filter(), IID_IAMAnalogVideoDecoder);
+    const auto decoder = ComPtr<IAMAnalogVideoDecoder>::Query(card.Filter());
     ASSERT_TRUE(decoder);
     long value = 0;
     EXPECT_EQ(decoder->get_AvailableTVFormats(&value), S_OK);
@@ -861,7 +860,7 @@ TEST_F(CapturePinTest, TheTvFormatIsTheCardsStandard)
 TEST_F(CapturePinTest, PersistStreamKeepsTheChosenFormat)
 {
     card.SetClassId(kSimDavuvuriClass);
-    const auto persist = ComPtr<IPersistStream>::Query(card.Filter(), IID_IPersistStream);
+    const auto persist = ComPtr<IPersistStream>::Query(card.Filter());
     ASSERT_TRUE(persist);
     CLSID id{};
     EXPECT_EQ(persist->GetClassID(&id), S_OK);
@@ -960,7 +959,7 @@ struct PreviewGrabber {
         AM_MEDIA_TYPE wanted{};
         wanted.majortype = MEDIATYPE_Video;
         wanted.subtype = subtype;
-        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(filter.Get(), IID_ISampleGrabber)->SetMediaType(&wanted), S_OK);
+        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(filter.Get())->SetMediaType(&wanted), S_OK);
         EXPECT_EQ(filter->FindPin(L"In", in.Receive()), S_OK);
         connected = graph.ConnectDirect(&preview, in.Get(), nullptr);
     }
@@ -982,7 +981,7 @@ struct PreviewGrabber {
 // the capture pin leaves the preview pin's connection as it is.
 TEST_F(CapturePinTest, ThePreviewPinsFormatIsItsOwn)
 {
-    const auto previewConfig = ComPtr<IAMStreamConfig>::Query(card.PreviewPin(), IID_IAMStreamConfig);
+    const auto previewConfig = ComPtr<IAMStreamConfig>::Query(card.PreviewPin());
     ASSERT_TRUE(previewConfig);
     const std::vector<OwnedMediaType> caps = Caps();
     ASSERT_EQ(caps.size(), 20u);
@@ -1052,7 +1051,7 @@ TEST_F(CapturePinTest, GetFormatAfterDisconnectIsTheChoiceOrTheFirstOffered)
         AM_MEDIA_TYPE wanted{};
         wanted.majortype = MEDIATYPE_Video;
         wanted.subtype = subtype;
-        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(grabber.Get(), IID_ISampleGrabber)->SetMediaType(&wanted), S_OK);
+        EXPECT_EQ(ComPtr<ISampleGrabber>::Query(grabber.Get())->SetMediaType(&wanted), S_OK);
         EXPECT_EQ(graph->ConnectDirect(card.CapturePin(), grabberIn.Get(), nullptr), S_OK);
     };
     const auto disconnect = [&] {
@@ -1079,7 +1078,7 @@ TEST_F(CapturePinTest, GetFormatAfterDisconnectIsTheChoiceOrTheFirstOffered)
 TEST_F(CapturePinTest, StreamConfigChecksTheIndexFirst)
 {
     for (SimOutputPin* pin : {card.CapturePin(), card.PreviewPin()}) {
-        const auto pinConfig = ComPtr<IAMStreamConfig>::Query(pin, IID_IAMStreamConfig);
+        const auto pinConfig = ComPtr<IAMStreamConfig>::Query(pin);
         ASSERT_TRUE(pinConfig);
         AM_MEDIA_TYPE* type = nullptr;
         VIDEO_STREAM_CONFIG_CAPS caps{};
@@ -1103,12 +1102,12 @@ TEST_F(CapturePinTest, StreamConfigChecksTheIndexFirst)
 TEST_F(CapturePinTest, BufferNegotiationHonoursASuggestion)
 {
     for (SimOutputPin* pin : {card.CapturePin(), card.PreviewPin()}) {
-        const auto negotiation = ComPtr<IAMBufferNegotiation>::Query(pin, IID_IAMBufferNegotiation);
+        const auto negotiation = ComPtr<IAMBufferNegotiation>::Query(pin);
         ASSERT_TRUE(negotiation);
         EXPECT_EQ(negotiation->SuggestAllocatorProperties(nullptr), E_POINTER);
         EXPECT_EQ(negotiation->GetAllocatorProperties(nullptr), E_POINTER);
     }
-    const auto negotiation = ComPtr<IAMBufferNegotiation>::Query(card.CapturePin(), IID_IAMBufferNegotiation);
+    const auto negotiation = ComPtr<IAMBufferNegotiation>::Query(card.CapturePin());
     ALLOCATOR_PROPERTIES properties{7, -1, 16, 0};
     EXPECT_EQ(negotiation->SuggestAllocatorProperties(&properties), VFW_E_ALREADY_CONNECTED);
     ASSERT_EQ(grabberIn->Disconnect(), S_OK);
@@ -1158,8 +1157,8 @@ TEST_F(CapturePinTest, EveryOutputPinAnswersStreamConfigAndStreamControl)
                 continue;
             }
             ++outputs;
-            const auto pinConfig = ComPtr<IAMStreamConfig>::Query(pin.Get(), IID_IAMStreamConfig);
-            const auto pinControl = ComPtr<IAMStreamControl>::Query(pin.Get(), IID_IAMStreamControl);
+            const auto pinConfig = ComPtr<IAMStreamConfig>::Query(pin.Get());
+            const auto pinControl = ComPtr<IAMStreamControl>::Query(pin.Get());
             ASSERT_TRUE(pinConfig && pinControl);
             AM_MEDIA_TYPE* type = nullptr;
             EXPECT_EQ(pinConfig->GetFormat(&type), S_OK);
@@ -1179,7 +1178,7 @@ TEST_F(CapturePinTest, ThePreviewPinStreamsBesideTheCapturePin)
 {
     ComPtr<IPin> preview;
     ASSERT_EQ(card.Filter()->FindPin(L"Preview", preview.Receive()), S_OK);
-    const auto properties = ComPtr<IKsPropertySet>::Query(preview.Get(), IID_IKsPropertySet);
+    const auto properties = ComPtr<IKsPropertySet>::Query(preview.Get());
     ASSERT_TRUE(properties);
     GUID category{};
     DWORD returned = 0;
@@ -1187,12 +1186,12 @@ TEST_F(CapturePinTest, ThePreviewPinStreamsBesideTheCapturePin)
         properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category, sizeof category, &returned),
         S_OK);
     EXPECT_EQ(category, PIN_CATEGORY_PREVIEW);
-    EXPECT_TRUE(ComPtr<IAMStreamConfig>::Query(preview.Get(), IID_IAMStreamConfig));
-    EXPECT_TRUE(ComPtr<IAMStreamControl>::Query(preview.Get(), IID_IAMStreamControl));
+    EXPECT_TRUE(ComPtr<IAMStreamConfig>::Query(preview.Get()));
+    EXPECT_TRUE(ComPtr<IAMStreamControl>::Query(preview.Get()));
 
     const auto second = Make<IBaseFilter>(CLSID_SampleGrabber, IID_IBaseFilter);
     ASSERT_EQ(graph->AddFilter(second.Get(), L"Preview Grabber"), S_OK);
-    const auto secondGrabbing = ComPtr<ISampleGrabber>::Query(second.Get(), IID_ISampleGrabber);
+    const auto secondGrabbing = ComPtr<ISampleGrabber>::Query(second.Get());
     AM_MEDIA_TYPE wanted{};
     wanted.majortype = MEDIATYPE_Video;
     wanted.subtype = MEDIASUBTYPE_RGB24;
@@ -1230,7 +1229,7 @@ TEST_F(CapturePinTest, ThePreviewPinStreamsBesideTheCapturePin)
 
     // The preview pin's window, as on the capture pin: stopped from now,
     // it delivers nothing while the capture pin goes on; started, it flows.
-    const auto previewControl = ComPtr<IAMStreamControl>::Query(preview.Get(), IID_IAMStreamControl);
+    const auto previewControl = ComPtr<IAMStreamControl>::Query(preview.Get());
     ASSERT_TRUE(previewControl);
     const auto runFor = [&](double seconds) {
         auto* grabbing = new GrabbedFrames(true);

@@ -131,14 +131,14 @@ TEST(SimSettingsTest, ACardGivenSettingsAnswersByThem)
     EXPECT_EQ(card.Rate(), 50.0);
     EXPECT_EQ(card.Param(2), -9);
 
-    auto control = ComPtr<ICaptureCardControl>::Query(card.Filter(), IID_ICaptureCardControl);
+    auto control = ComPtr<ICaptureCardControl>::Query(card.Filter());
     ASSERT_TRUE(control);
     EXPECT_EQ(control->GetStatus(), S_FALSE);
     EXPECT_EQ(control->SetParam1(4), static_cast<HRESULT>(0x80070005u));
     int value = 77;
     EXPECT_EQ(control->GetParam2(&value), S_OK);
     EXPECT_EQ(value, 77);
-    EXPECT_FALSE(ComPtr<ICaptureCardEncoder>::Query(card.Filter(), IID_ICaptureCardEncoder));
+    EXPECT_FALSE(ComPtr<ICaptureCardEncoder>::Query(card.Filter()));
 
     SimulatedCard follower;
     SimSettings{}.ApplyTo(follower);

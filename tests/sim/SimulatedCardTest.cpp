@@ -79,7 +79,7 @@ TEST(SimulatedCardTest, PlaceholdersAnswerNotImplemented)
 {
     SimulatedCard card;
     auto control = ControlOf(card);
-    auto encoder = ComPtr<ICaptureCardEncoder>::Query(card.Filter(), IID_ICaptureCardEncoder);
+    auto encoder = ComPtr<ICaptureCardEncoder>::Query(card.Filter());
     EXPECT_EQ(control->Unused7(), E_NOTIMPL);
     EXPECT_EQ(control->Unused36(), E_NOTIMPL);
     EXPECT_EQ(encoder->Unused13(), E_NOTIMPL);
@@ -101,7 +101,7 @@ TEST(SimulatedCardTest, CountsReferencesAcrossItsInterfaces)
     auto filter = ComPtr<IBaseFilter>::Share(card.Filter());
     {
         auto control = ControlOf(card);
-        auto identity = ComPtr<IUnknown>::Query(control.Get(), IID_IUnknown);
+        auto identity = ComPtr<IUnknown>::Query(control.Get());
         EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(card.Filter()));
         EXPECT_EQ(card.References(), 3u);
     }

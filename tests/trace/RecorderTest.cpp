@@ -26,9 +26,9 @@ struct Wrapped {
     Wrapped() : standIn(recorder.StandIn(card.Filter())) {}
 
     template <class Interface>
-    ComPtr<Interface> Query(REFIID iid)
+    ComPtr<Interface> Query()
     {
-        return ComPtr<Interface>::Query(standIn.Get(), iid);
+        return ComPtr<Interface>::Query(standIn.Get());
     }
     std::vector<std::string> Calls() const { return CallLines(recorder.Calls()); }
 
@@ -41,8 +41,8 @@ TEST(RecorderTest, RecordsEveryCardCallInTheTraceForm)
 {
     Wrapped wrapped;
     {
-        auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
-        auto encoder = wrapped.Query<ICaptureCardEncoder>(IID_ICaptureCardEncoder);
+        auto control = wrapped.Query<ICaptureCardControl>();
+        auto encoder = wrapped.Query<ICaptureCardEncoder>();
         wrapped.card.SetResult(DriverMethod::SetGopSize, E_FAIL);
         wrapped.card.SetRate(25);
         control->SetSubtype(MEDIASUBTYPE_RGB32);
@@ -73,7 +73,7 @@ TEST(RecorderTest, TellsTheObserverOfEachCallAsItIsRecorded)
     Wrapped wrapped;
     std::vector<std::string> heard;
     wrapped.recorder.Observe([&heard](const DriverCall& call) { heard.push_back(CallLines({call}).front()); });
-    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+    auto control = wrapped.Query<ICaptureCardControl>();
     ASSERT_TRUE(control);
     EXPECT_EQ(heard.size(), 1u) << "heard as it happened, before the next call";
     double rate = 0;
@@ -93,8 +93,8 @@ TEST(RecorderTest, EachCallsLineReadsBackAsTheCall)
     Wrapped wrapped;
     wrapped.card.SetResult(DriverMethod::SetGopSize, E_NOTIMPL);
     wrapped.card.SetResult(DriverMethod::GetParam2, static_cast<HRESULT>(0x80040200u));
-    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
-    auto encoder = wrapped.Query<ICaptureCardEncoder>(IID_ICaptureCardEncoder);
+    auto control = wrapped.Query<ICaptureCardControl>();
+    auto encoder = wrapped.Query<ICaptureCardEncoder>();
     ASSERT_TRUE(control && encoder);
     double rate = 0;
     int param = 0;
@@ -135,7 +135,7 @@ TEST(RecorderTest, EachCallsLineReadsBackAsTheCall)
 TEST(RecorderTest, KeepsTheValuesAsTheyCrossedTheSlot)
 {
     Wrapped wrapped;
-    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+    auto control = wrapped.Query<ICaptureCardControl>();
     wrapped.recorder.Clear();
     wrapped.card.Silence(DriverMethod::GetParam2);
     int value = 41;
@@ -165,19 +165,19 @@ TEST(RecorderTest, HoldsOnTheCardJustWhatItsCallersHold)
         EXPECT_EQ(card.References(), 1u);
         EXPECT_EQ(recorder.Outstanding(), 1u);
         EXPECT_EQ(recorder.Alive(), 1u);
-        auto control = ComPtr<ICaptureCardControl>::Query(standIn.Get(), IID_ICaptureCardControl);
+        auto control = ComPtr<ICaptureCardControl>::Query(standIn.Get());
         auto again = control;
         EXPECT_EQ(card.References(), 3u);
         EXPECT_EQ(recorder.Outstanding(), 3u);
         // One identity: the stand-in's, never the card's own.
-        auto identity = ComPtr<IUnknown>::Query(control.Get(), IID_IUnknown);
+        auto identity = ComPtr<IUnknown>::Query(control.Get());
         EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(standIn.Get()));
         EXPECT_NE(identity.Get(), static_cast<IUnknown*>(card.Filter()));
         control.Reset();
         again.Reset();
         EXPECT_EQ(card.References(), 2u) << "the filter and the identity";
         // The face can be taken again after its last reference went.
-        control = ComPtr<ICaptureCardControl>::Query(standIn.Get(), IID_ICaptureCardControl);
+        control = ComPtr<ICaptureCardControl>::Query(standIn.Get());
         EXPECT_EQ(control->SetParam1(3), S_OK);
         EXPECT_EQ(card.Param(0), 3);
     }
@@ -206,7 +206,7 @@ TEST(RecorderTest, RefusesWithNullAndKeepsTheDriversOwnAnswer)
     object = &wrapped;
     EXPECT_EQ(wrapped.standIn->QueryInterface(other, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
-    auto control = wrapped.Query<ICaptureCardControl>(IID_ICaptureCardControl);
+    auto control = wrapped.Query<ICaptureCardControl>();
     EXPECT_EQ(control->QueryInterface(other, &object), E_NOINTERFACE);
     EXPECT_EQ(wrapped.standIn->QueryInterface(IID_ICaptureCardControl, nullptr), E_POINTER);
     control.Reset();

@@ -25,9 +25,9 @@ TEST(RecorderTest, PassingEverythingHandsOutTheCardsOtherInterfaces)
 
         recorder.PassEverything();
         ComPtr<IBaseFilter> passing = recorder.StandIn(card.Filter());
-        const auto flags = ComPtr<IAMFilterMiscFlags>::Query(passing.Get(), IID_IAMFilterMiscFlags);
+        const auto flags = ComPtr<IAMFilterMiscFlags>::Query(passing.Get());
         ASSERT_TRUE(flags);
-        EXPECT_EQ(flags.Get(), ComPtr<IAMFilterMiscFlags>::Query(card.Filter(), IID_IAMFilterMiscFlags).Get());
+        EXPECT_EQ(flags.Get(), ComPtr<IAMFilterMiscFlags>::Query(card.Filter()).Get());
         EXPECT_EQ(flags->GetMiscFlags(), static_cast<ULONG>(AM_FILTER_MISC_FLAGS_IS_SOURCE));
         EXPECT_EQ(passing->QueryInterface(IID_IAMCrossbar, &object), E_NOINTERFACE) << "the card's own refusal";
         EXPECT_EQ(recorder.Calls().size(), 0u) << "what a graph asks of the filter is its business";
