@@ -157,34 +157,24 @@ struct CaptureStream::Counter final : ComObject<ISampleGrabberCB> {
     std::int64_t firstNumber = -1;
 };
 
-CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter) : graph_(graph), counter_(new Counter)
+CaptureStream::CaptureStream(IGraphBuilder* graph, IBaseFilter* filter)
+    : graph_(graph), counter_(ComPtr<Counter>::Adopt(new Counter)), capture_(FindPin(filter, PINDIR_OUTPUT, true))
 {
-    capture_ = FindPin(filter, PINDIR_OUTPUT, true);
     if (!capture_) {
-        counter_->Release();
         throw ProbeError("the card's filter has no output pin to capture from");
     }
-    try {
-        grabber_ = std::make_unique<CallbackGrabber>(graph, L"Sample Grabber", counter_);
-        renderer_ = AddNullRenderer(graph);
-        const ComPtr<IPin> grabberIn = FindPin(grabber_->Filter(), PINDIR_INPUT, false);
-        const ComPtr<IPin> grabberOut = FindPin(grabber_->Filter(), PINDIR_OUTPUT, false);
-        const ComPtr<IPin> rendererIn = FindPin(renderer_.Get(), PINDIR_INPUT, false);
-        ThrowIfFailed(grabberIn && grabberOut && rendererIn ? S_OK : E_UNEXPECTED, "the sample grabber lacks its pins");
-        ThrowIfFailed(capture_->Connect(grabberIn.Get(), nullptr), "the card's capture pin does not connect");
-        ThrowIfFailed(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr),
-                      "the sample grabber does not connect to the null renderer");
-    } catch (...) {
-        counter_->Release();
-        throw;
-    }
+    grabber_ = std::make_unique<CallbackGrabber>(graph, L"Sample Grabber", counter_.Get());
+    renderer_ = AddNullRenderer(graph);
+    const ComPtr<IPin> grabberIn = FindPin(grabber_->Filter(), PINDIR_INPUT, false);
+    const ComPtr<IPin> grabberOut = FindPin(grabber_->Filter(), PINDIR_OUTPUT, false);
+    const ComPtr<IPin> rendererIn = FindPin(renderer_.Get(), PINDIR_INPUT, false);
+    ThrowIfFailed(grabberIn && grabberOut && rendererIn ? S_OK : E_UNEXPECTED, "the sample grabber lacks its pins");
+    ThrowIfFailed(capture_->Connect(grabberIn.Get(), nullptr), "the card's capture pin does not connect");
+    ThrowIfFailed(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr),
+                  "the sample grabber does not connect to the null renderer");
 }
 
-CaptureStream::~CaptureStream()
-{
-    grabber_.reset();
-    counter_->Release();
-}
+CaptureStream::~CaptureStream() = default;
 
 StreamReport CaptureStream::Capture(double seconds, bool keepFirst)
 {

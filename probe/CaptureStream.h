@@ -32,9 +32,10 @@ public:
 private:
     struct Counter;
 
+    // The counter outlives the grabber, which lets it go first.
     IGraphBuilder* graph_;
+    ComPtr<Counter> counter_; // held by the grabber as well
     ComPtr<IPin> capture_;
     std::unique_ptr<CallbackGrabber> grabber_;
     ComPtr<IBaseFilter> renderer_;
-    Counter* counter_; // one reference, held by the grabber as well
 };

@@ -90,14 +90,9 @@ struct PreviewWindow::Counter final : ComObject<ISampleGrabberCB> {
 };
 
 PreviewWindow::PreviewWindow(IGraphBuilder* graph, IBaseFilter* filter)
-    : graph_(graph), before_(FiltersOf(graph)), counter_(new Counter)
+    : graph_(graph), additions_(graph), counter_(ComPtr<Counter>::Adopt(new Counter))
 {
-    try {
-        Build(filter);
-    } catch (...) {
-        TakeOut();
-        throw;
-    }
+    Build(filter);
 }
 
 void PreviewWindow::Build(IBaseFilter* filter)
@@ -107,12 +102,12 @@ void PreviewWindow::Build(IBaseFilter* filter)
                                    builder.ReceiveVoid()),
                   "cannot create the platform's capture graph builder");
     ThrowIfFailed(builder->SetFiltergraph(graph_), "the capture graph builder does not take the graph");
-    grabber_ = std::make_unique<CallbackGrabber>(graph_, L"Preview Counter", counter_);
+    grabber_ = std::make_unique<CallbackGrabber>(graph_, L"Preview Counter", counter_.Get());
     const HRESULT rendered =
         builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, filter, grabber_->Filter(), nullptr);
     ThrowIfFailed(rendered, "the capture graph builder does not render the card's preview stream");
     from_ = rendered == VFW_S_NOPREVIEWPIN ? "the capture pin through the Smart Tee" : "the preview pin";
-    const std::vector<ComPtr<IBaseFilter>> added = Added();
+    const std::vector<ComPtr<IBaseFilter>> added = additions_.Filters();
     for (const ComPtr<IBaseFilter>& filter : added) {
         if (ComPtr<IVideoWindow>::Query(filter.Get())) {
             renderer_ = filter;
@@ -138,9 +133,18 @@ void PreviewWindow::Build(IBaseFilter* filter)
     }
 }
 
-PreviewWindow::~PreviewWindow() { TakeOut(); }
+PreviewWindow::~PreviewWindow() = default;
 
-std::vector<ComPtr<IBaseFilter>> PreviewWindow::Added() const
+PreviewWindow::Additions::Additions(IGraphBuilder* graph) : graph_(graph), before_(FiltersOf(graph)) {}
+
+PreviewWindow::Additions::~Additions()
+{
+    for (const ComPtr<IBaseFilter>& added : Filters()) {
+        graph_->RemoveFilter(added.Get());
+    }
+}
+
+std::vector<ComPtr<IBaseFilter>> PreviewWindow::Additions::Filters() const
 {
     std::vector<ComPtr<IBaseFilter>> added;
     for (ComPtr<IBaseFilter>& filter : FiltersOf(graph_)) {
@@ -149,15 +153,6 @@ std::vector<ComPtr<IBaseFilter>> PreviewWindow::Added() const
         }
     }
     return added;
-}
-
-void PreviewWindow::TakeOut()
-{
-    grabber_.reset();
-    for (const ComPtr<IBaseFilter>& added : Added()) {
-        graph_->RemoveFilter(added.Get());
-    }
-    counter_->Release();
 }
 
 PreviewReport PreviewWindow::Show(const std::wstring& caption, double seconds)

@@ -35,16 +35,33 @@ public:
 
 private:
     struct Counter;
-    void Build(IBaseFilter* filter);
-    // The filters in the graph now that were not before the preview.
-    std::vector<ComPtr<IBaseFilter>> Added() const;
-    void TakeOut();
 
+    // The filters the preview puts in the graph, taken out again when it
+    // goes, whether the preview was built or failed halfway.
+    class Additions {
+    public:
+        explicit Additions(IGraphBuilder* graph);
+        ~Additions();
+        Additions(const Additions&) = delete;
+        Additions& operator=(const Additions&) = delete;
+
+        // The filters in the graph now that were not at the start.
+        std::vector<ComPtr<IBaseFilter>> Filters() const;
+
+    private:
+        IGraphBuilder* graph_;
+        std::vector<ComPtr<IBaseFilter>> before_;
+    };
+
+    void Build(IBaseFilter* filter);
+
+    // In the order they go last to first: the grabber lets its callback go
+    // before the counter does, and the added filters leave the graph last.
     IGraphBuilder* graph_;
-    std::vector<ComPtr<IBaseFilter>> before_;
+    Additions additions_;
+    ComPtr<Counter> counter_; // held by the grabber as well
     ComPtr<IBaseFilter> renderer_;
     VideoFormat format_;
     std::string from_;
     std::unique_ptr<CallbackGrabber> grabber_; // between the card and the renderer, counting
-    Counter* counter_;                         // one reference, held by the grabber as well
 };
