@@ -14,8 +14,8 @@ constexpr long kBuffers = 4;
 
 } // namespace
 
-SimOutputPin::SimOutputPin(SimPinKind kind, IBaseFilter& filter, SimFormatSource& card, std::recursive_mutex& lock)
-    : kind_(kind), filter_(filter), card_(card), state_lock_(lock)
+SimOutputPin::SimOutputPin(SimPinKind kind, IBaseFilter& filter, SimFormatSource& card, RecursiveMutex& lock)
+    : kind_(kind), filter_(filter), card_(card), stateLock_(lock)
 {
 }
 
@@ -25,13 +25,13 @@ const wchar_t* SimOutputPin::Name() const { return kind_ == SimPinKind::Capture 
 
 bool SimOutputPin::Connected() const
 {
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     return static_cast<bool>(peer_);
 }
 
 std::optional<SimFormat> SimOutputPin::Carrying() const
 {
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     return peer_ ? std::optional<SimFormat>(connected_) : std::nullopt;
 }
 
@@ -99,7 +99,7 @@ HRESULT SimOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type)
     if (!receiver) {
         return E_POINTER;
     }
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     if (peer_) {
         return VFW_E_ALREADY_CONNECTED;
     }
@@ -206,7 +206,7 @@ void SimOutputPin::Drop()
 
 HRESULT SimOutputPin::Disconnect()
 {
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     if (state_ != State_Stopped) {
         return VFW_E_NOT_STOPPED;
     }
@@ -222,7 +222,7 @@ HRESULT SimOutputPin::ConnectedTo(IPin** pin)
     if (!pin) {
         return E_POINTER;
     }
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     *pin = ComPtr<IPin>(peer_).Detach();
     return *pin ? S_OK : VFW_E_NOT_CONNECTED;
 }
@@ -233,7 +233,7 @@ HRESULT SimOutputPin::ConnectionMediaType(AM_MEDIA_TYPE* type)
         return E_POINTER;
     }
     std::memset(type, 0, sizeof *type);
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     if (!peer_) {
         return VFW_E_NOT_CONNECTED;
     }
@@ -282,6 +282,7 @@ HRESULT SimOutputPin::QueryAccept(const AM_MEDIA_TYPE* type)
     if (!type) {
         return E_POINTER;
     }
+    const Held held(stateLock_);
     return Named(*type, Offers()) ? S_OK : S_FALSE;
 }
 
@@ -290,7 +291,11 @@ HRESULT SimOutputPin::EnumMediaTypes(IEnumMediaTypes** types)
     if (!types) {
         return E_POINTER;
     }
-    std::vector<SimFormat> offers = Offers();
+    std::vector<SimFormat> offers;
+    {
+        const Held held(stateLock_);
+        offers = Offers();
+    }
     const auto count = static_cast<ULONG>(offers.size());
     *types = new SimEnum<IEnumMediaTypes, AM_MEDIA_TYPE*>(
         count, [offers = std::move(offers)](ULONG i) { return NewMediaTypeOf(offers[i]); });

@@ -33,10 +33,10 @@
 #include "SimFormat.h"
 #include "SimStreamThread.h"
 #include "SimStreamWindow.h"
+#include "ThreadSafety.h"
 
 #include <dshow.h>
 
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -52,12 +52,13 @@ public:
     // filter: the owner, whose references the pin's are; card: what it
     // delivers and may deliver; lock: the card's, which the pin's state is
     // kept under.
-    SimOutputPin(SimPinKind kind, IBaseFilter& filter, SimFormatSource& card, std::recursive_mutex& lock);
+    SimOutputPin(SimPinKind kind, IBaseFilter& filter, SimFormatSource& card, RecursiveMutex& lock);
     ~SimOutputPin();
     SimOutputPin(const SimOutputPin&) = delete;
     SimOutputPin& operator=(const SimOutputPin&) = delete;
 
-    // The filter's state changes, under the card's lock: each is S_OK, as a
+    // The filter's state changes, each under the card's lock, which the card
+    // calling them holds already: each is S_OK, as a
     // live source's are, unless the allocator cannot be committed. Leaving
     // Stopped commits the allocator and starts a new stream; Run starts the
     // streaming thread, Pause and Stop end it, and Stop decommits.
@@ -128,22 +129,23 @@ public:
     HRESULT STDMETHODCALLTYPE GetAllocatorProperties(ALLOCATOR_PROPERTIES* properties) override;
 
 private:
-    using Held = std::lock_guard<std::recursive_mutex>;
+    using Held = MutexHeld<std::recursive_mutex>;
 
     // A program's choice of the pin's format, if it made one.
-    std::optional<SimFormat> Chosen() const;
+    std::optional<SimFormat> Chosen() const TAMA_REQUIRES(stateLock_);
     // The types the pin offers, in the order it connects with them: every
     // choice the card has, the driver's own first; once a program chose one
     // for the pin, that one alone, as DirectShow has a pin after SetFormat;
     // on a preview pin without a choice of its own after one on the capture
     // pin, that one's size and rate in every layout.
-    std::vector<SimFormat> Offers() const;
-    HRESULT ConnectWith(IPin* receiver, const SimFormat& format);
+    std::vector<SimFormat> Offers() const TAMA_REQUIRES(stateLock_);
+    HRESULT ConnectWith(IPin* receiver, const SimFormat& format) TAMA_REQUIRES(stateLock_);
     // The connection carries the format, connected again with it where the
     // downstream pin takes it; VFW_E_TYPE_NOT_ACCEPTED where it does not.
-    HRESULT Reconnect(const SimFormat& format);
-    HRESULT DecideAllocator(IMemInputPin* input, const SimFormat& format, ComPtr<IMemAllocator>& allocator);
-    void Drop();
+    HRESULT Reconnect(const SimFormat& format) TAMA_REQUIRES(stateLock_);
+    HRESULT DecideAllocator(IMemInputPin* input, const SimFormat& format, ComPtr<IMemAllocator>& allocator)
+        TAMA_REQUIRES(stateLock_);
+    void Drop() TAMA_REQUIRES(stateLock_);
 
     // Where Run starts the stream from: the graph's start time, its clock
     // and its event sink, all borrowed.
@@ -153,29 +155,32 @@ private:
         IMediaEventSink* events;
     };
     // The one transition, and its hooks (SimPinStates.cpp).
-    HRESULT Transition(FILTER_STATE to, const StreamStart* start);
+    HRESULT Transition(FILTER_STATE to, const StreamStart* start) TAMA_REQUIRES(stateLock_);
     // The allocator ready to send; newStream: its frames counted from the first.
-    HRESULT Commit(bool newStream);
-    void StartStream(const StreamStart& from);
-    void StopStream();
-    void Decommit();
+    HRESULT Commit(bool newStream) TAMA_REQUIRES(stateLock_);
+    void StartStream(const StreamStart& from) TAMA_REQUIRES(stateLock_);
+    void StopStream() TAMA_REQUIRES(stateLock_);
+    void Decommit() TAMA_REQUIRES(stateLock_);
 
     const SimPinKind kind_;
     IBaseFilter& filter_;
     SimFormatSource& card_;
-    std::recursive_mutex& state_lock_;
-    FILTER_STATE state_ = State_Stopped;
+    // The card's lock, which its state changes and the pins' share: a
+    // program's calls on the pin and the card's on its pins come from any
+    // thread. Taken before the stream thread's and window's own.
+    RecursiveMutex& stateLock_;
+    FILTER_STATE state_ TAMA_GUARDED_BY(stateLock_) = State_Stopped;
 
     // The connection: the peer, its input, the allocator agreed, the format.
-    ComPtr<IPin> peer_;
-    ComPtr<IMemInputPin> input_;
-    ComPtr<IMemAllocator> allocator_;
-    SimFormat connected_;
+    ComPtr<IPin> peer_ TAMA_GUARDED_BY(stateLock_);
+    ComPtr<IMemInputPin> input_ TAMA_GUARDED_BY(stateLock_);
+    ComPtr<IMemAllocator> allocator_ TAMA_GUARDED_BY(stateLock_);
+    SimFormat connected_ TAMA_GUARDED_BY(stateLock_);
     // The preview pin's own format, a program's choice until the driver's
     // next ApplyFormat; the capture pin's choice is the card's.
-    std::optional<SimFormat> chosen_;
+    std::optional<SimFormat> chosen_ TAMA_GUARDED_BY(stateLock_);
     // A program's suggestion for the allocator of the next connection.
-    std::optional<ALLOCATOR_PROPERTIES> suggested_;
+    std::optional<ALLOCATOR_PROPERTIES> suggested_ TAMA_GUARDED_BY(stateLock_);
 
     SimStreamWindow window_;
     SimStreamThread stream_;

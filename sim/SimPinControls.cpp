@@ -20,7 +20,7 @@ HRESULT SimOutputPin::SetFormat(AM_MEDIA_TYPE* type)
     if (!type) {
         return E_POINTER;
     }
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     const std::optional<SimFormat> named = Named(*type, card_.Choices());
     if (!named) {
         return VFW_E_INVALIDMEDIATYPE;
@@ -40,7 +40,7 @@ HRESULT SimOutputPin::GetFormat(AM_MEDIA_TYPE** type)
     if (!type) {
         return E_POINTER;
     }
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     *type = NewMediaTypeOf(peer_ ? connected_ : Offers().front());
     return *type ? S_OK : E_OUTOFMEMORY;
 }
@@ -144,7 +144,7 @@ HRESULT SimOutputPin::SuggestAllocatorProperties(const ALLOCATOR_PROPERTIES* pro
     if (!properties) {
         return E_POINTER;
     }
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     if (peer_) {
         return VFW_E_ALREADY_CONNECTED;
     }
@@ -162,7 +162,7 @@ HRESULT SimOutputPin::GetAllocatorProperties(ALLOCATOR_PROPERTIES* properties)
     if (!properties) {
         return E_POINTER;
     }
-    const Held held(state_lock_);
+    const Held held(stateLock_);
     if (!allocator_) {
         return VFW_E_NOT_CONNECTED;
     }

@@ -12,6 +12,7 @@
 
 HRESULT SimOutputPin::Change(const SimFormat& format)
 {
+    const Held held(stateLock_);
     SimFormat carried = format;
     // A preview keeps the uncompressed layout its downstream pin took.
     if (peer_ && kind_ == SimPinKind::Preview && !format.Mpeg4() && !connected_.Mpeg4()) {
@@ -50,15 +51,24 @@ HRESULT SimOutputPin::Reconnect(const SimFormat& carried)
     return connected;
 }
 
-HRESULT SimOutputPin::Pause() { return Transition(State_Paused, nullptr); }
+HRESULT SimOutputPin::Pause()
+{
+    const Held held(stateLock_);
+    return Transition(State_Paused, nullptr);
+}
 
 HRESULT SimOutputPin::Run(REFERENCE_TIME start, IReferenceClock* clock, IMediaEventSink* events)
 {
+    const Held held(stateLock_);
     const StreamStart from{start, clock, events};
     return Transition(State_Running, &from);
 }
 
-HRESULT SimOutputPin::Stop() { return Transition(State_Stopped, nullptr); }
+HRESULT SimOutputPin::Stop()
+{
+    const Held held(stateLock_);
+    return Transition(State_Stopped, nullptr);
+}
 
 // Every way between the states. Only a running pin has a streaming thread,
 // and stopping it decommits the allocator, which frees a sender waiting for

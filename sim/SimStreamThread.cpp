@@ -7,7 +7,7 @@
 void SimStreamThread::Start(Run run)
 {
     {
-        const std::lock_guard<std::mutex> held(lock_);
+        const MutexHeld held(lock_);
         stopping_ = false;
     }
     thread_ = std::thread([this, run = std::move(run)] { Deliver(run); });
@@ -19,7 +19,7 @@ void SimStreamThread::Stop(IMemAllocator* allocator, IPin* peer)
         return;
     }
     {
-        const std::lock_guard<std::mutex> held(lock_);
+        const MutexHeld held(lock_);
         stopping_ = true;
     }
     wake_.notify_all();
@@ -38,19 +38,19 @@ void SimStreamThread::Stop(IMemAllocator* allocator, IPin* peer)
 
 std::uint64_t SimStreamThread::Next() const
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     return next_;
 }
 
 SimFrameCounts SimStreamThread::Counts() const
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     return counts_;
 }
 
 void SimStreamThread::Reset()
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     next_ = 0;
     counts_ = {};
 }
@@ -76,7 +76,7 @@ void SimStreamThread::Deliver(const Run& run)
         const REFERENCE_TIME due = base + format.Start(k);
         for (;;) {
             const REFERENCE_TIME time = now();
-            std::unique_lock<std::mutex> held(lock_);
+            MutexHeld held(lock_);
             if (stopping_) {
                 return;
             }
@@ -84,7 +84,7 @@ void SimStreamThread::Deliver(const Run& run)
                 next_ = k + 1;
                 break;
             }
-            wake_.wait_for(held, std::chrono::microseconds((due - time) / 10 + 1));
+            wake_.wait_for(held.ForWaiting(), std::chrono::microseconds((due - time) / 10 + 1));
         }
         const SimStreamWindow::Verdict verdict =
             run.window ? run.window->Admit(due, base + format.Start(k + 1)) : SimStreamWindow::Verdict{};
@@ -105,7 +105,7 @@ void SimStreamThread::Offer(const Run& run, std::uint64_t frame, bool& first, Si
     const SimFormat& format = run.format;
     const std::uint64_t number = format.Number(frame);
     const auto stopping = [this] {
-        const std::lock_guard<std::mutex> held(lock_);
+        const MutexHeld held(lock_);
         return stopping_;
     };
     ComPtr<IMediaSample> sample;
@@ -142,14 +142,14 @@ void SimStreamThread::Offer(const Run& run, std::uint64_t frame, bool& first, Si
         return;
     }
     first = false;
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     ++counts_.delivered;
     counts_.bytes += size;
 }
 
 void SimStreamThread::Drop(std::uint64_t number)
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     ++counts_.dropped;
     if (counts_.droppedFrames.size() < kKeptDrops) {
         counts_.droppedFrames.push_back(static_cast<long>(number));

@@ -6,13 +6,13 @@
 #include "ComPtr.h"
 #include "SimFormat.h"
 #include "SimStreamWindow.h"
+#include "ThreadSafety.h"
 
 #include <dshow.h>
 
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,10 +73,14 @@ private:
     void Offer(const Run& run, std::uint64_t frame, bool& first, SimPictureControls& before);
     void Drop(std::uint64_t number);
 
-    mutable std::mutex lock_;
+    // Between the pin's thread, which starts, stops and reads the counts, and
+    // the streaming thread, which waits on wake_ for a frame's time; a leaf
+    // lock, nothing else taken while it is held. The thread itself is the
+    // pin's thread's alone, under the card's lock.
+    mutable Mutex lock_;
     std::condition_variable wake_;
-    bool stopping_ = false;
-    std::uint64_t next_ = 0;
-    SimFrameCounts counts_;
+    bool stopping_ TAMA_GUARDED_BY(lock_) = false;
+    std::uint64_t next_ TAMA_GUARDED_BY(lock_) = 0;
+    SimFrameCounts counts_ TAMA_GUARDED_BY(lock_);
     std::thread thread_;
 };

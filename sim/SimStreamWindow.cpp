@@ -11,7 +11,7 @@ constexpr REFERENCE_TIME kCancel = std::numeric_limits<REFERENCE_TIME>::max();
 
 void SimStreamWindow::StartAt(const REFERENCE_TIME* at, DWORD cookie)
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     if (at && *at == kCancel) {
         start_.reset();
         startEvent_ = false;
@@ -32,7 +32,7 @@ void SimStreamWindow::StartAt(const REFERENCE_TIME* at, DWORD cookie)
 
 void SimStreamWindow::StopAt(const REFERENCE_TIME* at, BOOL sendExtra, DWORD cookie)
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     if (at && *at == kCancel) {
         stop_.reset();
         stopEvent_ = false;
@@ -49,7 +49,7 @@ void SimStreamWindow::StopAt(const REFERENCE_TIME* at, BOOL sendExtra, DWORD coo
 
 AM_STREAM_INFO SimStreamWindow::Info() const
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     AM_STREAM_INFO info{};
     if (start_ && *start_ != kNow) {
         info.tStart = *start_;
@@ -72,7 +72,7 @@ AM_STREAM_INFO SimStreamWindow::Info() const
 
 SimStreamWindow::Verdict SimStreamWindow::Admit(REFERENCE_TIME begin, REFERENCE_TIME end)
 {
-    const std::lock_guard<std::mutex> held(lock_);
+    const MutexHeld held(lock_);
     Verdict verdict;
     const bool instant = start_ && stop_ && *start_ == *stop_;
     const bool afterStart = !start_ || end > *start_ - (instant ? 1 : 0);

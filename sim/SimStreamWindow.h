@@ -7,9 +7,10 @@
 // instant earlier. A stop before the start passes frames outside the gap.
 #pragma once
 
+#include "ThreadSafety.h"
+
 #include <dshow.h>
 
-#include <mutex>
 #include <optional>
 
 class SimStreamWindow {
@@ -33,14 +34,16 @@ public:
     Verdict Admit(REFERENCE_TIME begin, REFERENCE_TIME end);
 
 private:
-    mutable std::mutex lock_;
+    // The program's thread sets the window while the streaming thread reads
+    // it; a leaf lock, nothing else taken while it is held.
+    mutable Mutex lock_;
     // Unset: no time defined. Set to the least time: started or stopped now.
-    std::optional<REFERENCE_TIME> start_;
-    std::optional<REFERENCE_TIME> stop_;
-    DWORD startCookie_ = 0;
-    DWORD stopCookie_ = 0;
-    bool startEvent_ = false; // an event is owed when the start takes effect
-    bool stopEvent_ = false;
-    bool sendExtra_ = false;
-    bool discarding_ = false;
+    std::optional<REFERENCE_TIME> start_ TAMA_GUARDED_BY(lock_);
+    std::optional<REFERENCE_TIME> stop_ TAMA_GUARDED_BY(lock_);
+    DWORD startCookie_ TAMA_GUARDED_BY(lock_) = 0;
+    DWORD stopCookie_ TAMA_GUARDED_BY(lock_) = 0;
+    bool startEvent_ TAMA_GUARDED_BY(lock_) = false; // an event is owed when the start takes effect
+    bool stopEvent_ TAMA_GUARDED_BY(lock_) = false;
+    bool sendExtra_ TAMA_GUARDED_BY(lock_) = false;
+    bool discarding_ TAMA_GUARDED_BY(lock_) = false;
 };

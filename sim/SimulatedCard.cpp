@@ -61,14 +61,14 @@ std::vector<SimFormat> SimulatedCard::Choices() const
 
 SimPictureControls SimulatedCard::PictureControls() const
 {
-    const std::lock_guard<std::mutex> held(controlsLock_);
+    const MutexHeld held(controlsLock_);
     return controls_;
 }
 
 bool SimulatedCard::SetControl(SimControl control, long value)
 {
     {
-        const std::lock_guard<std::mutex> held(controlsLock_);
+        const MutexHeld held(controlsLock_);
         if (!controls_.Set(control, value)) {
             return false;
         }

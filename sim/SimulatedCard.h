@@ -4,6 +4,7 @@
 #include "SimFormat.h"
 
 #include "ComPtr.h"
+#include "ThreadSafety.h"
 
 #include <strmif.h>
 #ifdef _WIN32
@@ -34,6 +35,8 @@
 // interfaces at any time, as its registration promises: its state is kept
 // under one lock, which the capture pin shares.
 class SimulatedCard final : private SimFormatSource {
+    using Held = MutexHeld<std::recursive_mutex>;
+
 public:
     SimulatedCard();
     SimulatedCard(const SimulatedCard&) = delete;
@@ -100,7 +103,7 @@ public:
     // The graph the filter has joined, if any.
     IFilterGraph* Graph() const
     {
-        const std::lock_guard<std::recursive_mutex> held(lock_);
+        const Held held(lock_);
         return filter_.graph;
     }
     // Its filter's pins, which deliver the frames; borrowed.
@@ -111,7 +114,7 @@ public:
     // no class makes.
     void SetClassId(const CLSID& id)
     {
-        const std::lock_guard<std::recursive_mutex> held(lock_);
+        const Held held(lock_);
         classId_ = id;
     }
 #endif
@@ -238,8 +241,6 @@ private:
 #undef TAMA_SIM_FILTER_SLOT
 #undef TAMA_SIM_SLOT
 
-    using Held = std::lock_guard<std::recursive_mutex>;
-
     HRESULT Query(REFIID riid, void** object);
     ULONG AddRef();
     ULONG Release();
@@ -248,29 +249,32 @@ private:
     HRESULT Choose(const SimFormat& format) override;
     void Carry(const SimFormat& format) override;
     // The driver's: both pins carry it, or the card keeps the one before.
-    HRESULT TakeUp(const SimFormat& format);
+    HRESULT TakeUp(const SimFormat& format) TAMA_REQUIRES(lock_);
     // Each system's part (SimulatedCardWin32.cpp, SimulatedCardPosix.cpp):
     // the pins carry a program's choice (the capture pin) or the driver's
     // format (both), or refuse it; the faces a capture device offers a
     // filter graph beside the driver's, or null.
-    HRESULT PinsCarryChoice(const SimFormat& format);
-    HRESULT PinsCarry(const SimFormat& format);
+    HRESULT PinsCarryChoice(const SimFormat& format) TAMA_REQUIRES(lock_);
+    HRESULT PinsCarry(const SimFormat& format) TAMA_REQUIRES(lock_);
     IUnknown* GraphFace(REFIID riid);
     // What SetStandard does, for the driver and for a program's TV format.
-    HRESULT SelectStandard(int index);
+    HRESULT SelectStandard(int index) TAMA_REQUIRES(lock_);
 #ifdef _WIN32
     // The filter's pins, in the order EnumPins gives them.
     std::array<SimOutputPin*, 2> Pins() { return {&capture_, &preview_}; }
     // The card's own pin that a program names, or null for another.
     SimOutputPin* PinOf(const IPin* pin);
 #endif
-    HRESULT Answer(DriverMethod method) const { return results_[static_cast<std::size_t>(method)]; }
+    HRESULT Answer(DriverMethod method) const TAMA_REQUIRES(lock_)
+    {
+        return results_[static_cast<std::size_t>(method)];
+    }
     template <class T>
-    HRESULT Get(DriverMethod method, T* out, const T& value);
+    HRESULT Get(DriverMethod method, T* out, const T& value) TAMA_REQUIRES(lock_);
     // A setter's answer, and what it sets kept where the answer succeeds:
     // under the card's lock, which the caller holds.
     template <class T>
-    HRESULT Keep(DriverMethod method, T& kept, const T& value)
+    HRESULT Keep(DriverMethod method, T& kept, const T& value) TAMA_REQUIRES(lock_)
     {
         const HRESULT result = Answer(method);
         if (SUCCEEDED(result) && !ignored_[static_cast<std::size_t>(method)]) {
@@ -278,13 +282,17 @@ private:
         }
         return result;
     }
-    bool Silent(DriverMethod method) const { return silent_[static_cast<std::size_t>(method)]; }
+    bool Silent(DriverMethod method) const TAMA_REQUIRES(lock_) { return silent_[static_cast<std::size_t>(method)]; }
 
-    mutable std::recursive_mutex lock_;
-    double rate_ = 29.97;
-    double startRate_ = 29.97; // what it delivers at before an ApplyFormat
-    int params_[3] = {0, 0, 0};
-    bool followsStandard_ = false;
+    // The card's state and its pins': every interface may be called from any
+    // thread. Recursive, as a call re-enters the card through its pins (a
+    // format taken up asks the card for its format again). Taken first: the
+    // pins' stream threads' and windows' locks and controlsLock_ come after.
+    mutable RecursiveMutex lock_;
+    double rate_ TAMA_GUARDED_BY(lock_) = 29.97;
+    double startRate_ TAMA_GUARDED_BY(lock_) = 29.97; // what it delivers at before an ApplyFormat
+    int params_[3] TAMA_GUARDED_BY(lock_) = {0, 0, 0};
+    bool followsStandard_ TAMA_GUARDED_BY(lock_) = false;
     FilterPart filter_{*this};
     ControlPart control_{*this};
     EncoderPart encoder_{*this};
@@ -298,28 +306,28 @@ private:
     PersistPart persist_{*this};
     SimOutputPin capture_{SimPinKind::Capture, filter_, *this, lock_};
     SimOutputPin preview_{SimPinKind::Preview, filter_, *this, lock_};
-    bool dirty_ = false; // a choice since the last Save or Load
-    CLSID classId_ = GUID_NULL;
+    bool dirty_ TAMA_GUARDED_BY(lock_) = false; // a choice since the last Save or Load
+    CLSID classId_ TAMA_GUARDED_BY(lock_) = GUID_NULL;
 #endif
 
-    SimFormatSettings settings_; // as the driver's calls set them
-    SimFormatSettings taken_;    // as the last ApplyFormat took them up
-    std::optional<SimFormat> applied_;
-    std::optional<SimFormat> chosen_; // a program's, until the next ApplyFormat
+    SimFormatSettings settings_ TAMA_GUARDED_BY(lock_); // as the driver's calls set them
+    SimFormatSettings taken_ TAMA_GUARDED_BY(lock_);    // as the last ApplyFormat took them up
+    std::optional<SimFormat> applied_ TAMA_GUARDED_BY(lock_);
+    std::optional<SimFormat> chosen_ TAMA_GUARDED_BY(lock_); // a program's, until the next ApplyFormat
 
-    std::array<HRESULT, kDriverMethodCount> results_{};
-    std::array<bool, kDriverMethodCount> silent_{};
-    std::array<bool, kDriverMethodCount> ignored_{};
-    bool withholdControl_ = false;
-    bool withholdEncoder_ = false;
-    bool scribble_ = false;
+    std::array<HRESULT, kDriverMethodCount> results_ TAMA_GUARDED_BY(lock_){};
+    std::array<bool, kDriverMethodCount> silent_ TAMA_GUARDED_BY(lock_){};
+    std::array<bool, kDriverMethodCount> ignored_ TAMA_GUARDED_BY(lock_){};
+    bool withholdControl_ TAMA_GUARDED_BY(lock_) = false;
+    bool withholdEncoder_ TAMA_GUARDED_BY(lock_) = false;
+    bool scribble_ TAMA_GUARDED_BY(lock_) = false;
 
     // The picture's controls, apart from the card's lock: the streaming
     // threads read them a frame at a time, and a streaming thread is stopped
     // under the card's lock, so it must never wait for that. A leaf lock:
     // nothing else is taken while it is held.
-    mutable std::mutex controlsLock_;
-    SimPictureControls controls_; // guarded by controlsLock_
+    mutable Mutex controlsLock_;
+    SimPictureControls controls_ TAMA_GUARDED_BY(controlsLock_);
     std::function<void(const SimControlInfo&, long)> keeper_;
 
     std::atomic<ULONG> references_{0};

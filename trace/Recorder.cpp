@@ -2,6 +2,7 @@
 
 #include "CardIdentifiers.h"
 #include "FilterInterfaces.h"
+#include "ThreadSafety.h"
 
 #ifdef _WIN32
 #include <dshow.h>
@@ -9,25 +10,26 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <tuple>
 
 struct RecorderLog {
     void Add(DriverCall call)
     {
-        const std::lock_guard<std::mutex> held(lock);
+        const MutexHeld held(lock);
         if (observer) {
             observer(call);
         }
         calls.push_back(std::move(call));
     }
 
-    mutable std::mutex lock;
-    std::vector<DriverCall> calls;
-    std::function<void(const DriverCall&)> observer; // told of each call, in order
-    std::atomic<bool> passEverything{false};         // other interfaces handed out as the card's own
-    std::atomic<ULONG> references{0};                // on all the live stand-ins
-    std::atomic<ULONG> alive{0};                     // stand-ins not yet deleted
+    // Any thread a program calls the card from adds to the log; a leaf lock,
+    // nothing else taken while it is held but what the observer takes.
+    mutable Mutex lock;
+    std::vector<DriverCall> calls TAMA_GUARDED_BY(lock);
+    std::function<void(const DriverCall&)> observer TAMA_GUARDED_BY(lock); // told of each call, in order
+    std::atomic<bool> passEverything{false}; // other interfaces handed out as the card's own
+    std::atomic<ULONG> references{0};        // on all the live stand-ins
+    std::atomic<ULONG> alive{0};             // stand-ins not yet deleted
 };
 
 namespace {
@@ -77,8 +79,10 @@ struct CardFace : Interface {
 
     StandInObject& owner;
     const DriverInterface via;
-    Interface* card = nullptr; // the card's, while the face is held
-    ULONG references = 0;      // the program's on this face
+    // The card's, while the face is held: set with the face's first
+    // reference, under the stand-in's lock, and read by the calls of a
+    // program that holds one.
+    Interface* card = nullptr;
 };
 
 // Each slot goes to the card's and is recorded with its result.
@@ -159,8 +163,8 @@ public:
     {
         Record(face.via, DriverMethod::AddRef, 1);
         {
-            const std::lock_guard<std::mutex> held(faces_);
-            ++face.references;
+            const MutexHeld held(faces_);
+            ++References(face);
             face.card->AddRef();
         }
         return AddReference();
@@ -171,8 +175,8 @@ public:
     {
         Record(face.via, DriverMethod::Release, 2);
         {
-            const std::lock_guard<std::mutex> held(faces_);
-            --face.references;
+            const MutexHeld held(faces_);
+            --References(face);
             face.card->Release();
         }
         return DropReference();
@@ -203,15 +207,22 @@ private:
             return result;
         }
         {
-            const std::lock_guard<std::mutex> held(faces_);
+            const MutexHeld held(faces_);
             // The reference the card handed out is the face's new one.
-            if (face.references++ == 0) {
+            if (References(face)++ == 0) {
                 face.card = static_cast<Interface*>(found);
             }
         }
         AddReference();
         *object = static_cast<Interface*>(&face);
         return result;
+    }
+
+    // The program's references on the face.
+    template <class Interface>
+    ULONG& References(const CardFace<Interface>& face) TAMA_REQUIRES(faces_)
+    {
+        return face.via == DriverInterface::Control ? controlReferences_ : encoderReferences_;
     }
 
     void Record(DriverInterface via, DriverMethod method, int position)
@@ -238,7 +249,11 @@ private:
     }
 
     std::shared_ptr<RecorderLog> log_;
-    std::mutex faces_;
+    // Programs take and drop the faces' references from any thread; a leaf
+    // lock, nothing else taken while it is held but the card's own.
+    Mutex faces_;
+    ULONG controlReferences_ TAMA_GUARDED_BY(faces_) = 0;
+    ULONG encoderReferences_ TAMA_GUARDED_BY(faces_) = 0;
     std::atomic<ULONG> references_{0};
     FilterFace filter_{*this};
     ControlFace control_{*this};
@@ -292,13 +307,13 @@ ComPtr<IBaseFilter> Recorder::StandIn(IBaseFilter* card)
 
 std::vector<DriverCall> Recorder::Calls() const
 {
-    const std::lock_guard<std::mutex> held(log_->lock);
+    const MutexHeld held(log_->lock);
     return log_->calls;
 }
 
 std::vector<DriverCall> Recorder::Take()
 {
-    const std::lock_guard<std::mutex> held(log_->lock);
+    const MutexHeld held(log_->lock);
     return std::exchange(log_->calls, {});
 }
 
@@ -306,13 +321,13 @@ void Recorder::Clear() { Take(); }
 
 void Recorder::Observe(std::function<void(const DriverCall&)> observer)
 {
-    const std::lock_guard<std::mutex> held(log_->lock);
+    const MutexHeld held(log_->lock);
     log_->observer = std::move(observer);
 }
 
 void Recorder::PassEverything()
 {
-    const std::lock_guard<std::mutex> held(log_->lock);
+    const MutexHeld held(log_->lock);
     log_->passEverything = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -23,7 +24,8 @@ TEST(ExportTest, EntryPointAgreesToEveryNotificationAndRegistersNothing)
     const auto* nt =
         reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
     using EntryPoint = BOOL(WINAPI*)(HINSTANCE, DWORD, LPVOID);
-    const auto entryPoint = reinterpret_cast<EntryPoint>(base + nt->OptionalHeader.AddressOfEntryPoint);
+    const auto entryPoint =
+        reinterpret_cast<EntryPoint>(reinterpret_cast<std::uintptr_t>(base + nt->OptionalHeader.AddressOfEntryPoint));
     EXPECT_EQ(entryPoint(library, DLL_THREAD_ATTACH, nullptr), TRUE);
     EXPECT_EQ(entryPoint(library, DLL_THREAD_DETACH, nullptr), TRUE);
     std::thread([] {}).join();

@@ -465,7 +465,7 @@ TEST_F(RegisteredCardTest, ListsTheFormatsOfItsCapturePin)
         for (const std::string& control : controls) {
             indented.push_back("  control " + control);
         }
-        const auto at = std::find_if(listed.begin(), listed.end(), [&](const std::string& line) {
+        const auto at = std::find_if(listed.begin(), listed.end(), [&, &device = device](const std::string& line) {
             return line.rfind("@", 0) == 0 && line.find("name=\"" + device) != std::string::npos;
         });
         ASSERT_NE(at, listed.end()) << device;
