@@ -37,7 +37,8 @@
 
 namespace {
 
-const std::string kKey = KCTamaEncoderRegistry::Key();
+// A throw here ends the program before it starts, which is all it could do.
+const std::string kKey = KCTamaEncoderRegistry::Key(); // NOLINT(cert-err58-cpp)
 const char* const kDevice = "Bench Card";
 
 // One card, and a source of each kind with its configuration, for the run.

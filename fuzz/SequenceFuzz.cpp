@@ -27,7 +27,8 @@ namespace {
 using Creator = of_internal::KCGenOfCreatorBase<KCVsSource>;
 
 const char* const kDevices[] = {"Fuzzed Tamaro A", "Fuzzed Tamaro B"};
-const std::string kKey = KCTamaEncoderRegistry::Key();
+// A throw here ends the program before it starts, which is all it could do.
+const std::string kKey = KCTamaEncoderRegistry::Key(); // NOLINT(cert-err58-cpp)
 constexpr std::size_t kMostSources = 6;
 
 // Watches what reaches one card for the promises the plug-in makes to it.
@@ -83,7 +84,8 @@ public:
         Register();
     }
 
-    ~World()
+    // A broken promise found at the end is a finding: the throw ends the run.
+    ~World() // NOLINT(bugprone-exception-escape)
     {
         sources_.clear();
         Check();
@@ -212,7 +214,14 @@ public:
         }
         case 19: {
             SimulatedCard& card = Card(in);
-            static const double rates[] = {29.97, 0.0, -1.0, 1e308, 5e-324, NAN, INFINITY, -INFINITY};
+            static const double rates[] = {29.97,
+                                           0.0,
+                                           -1.0,
+                                           1e308,
+                                           5e-324,
+                                           std::numeric_limits<double>::quiet_NaN(),
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity()};
             card.SetRate(in.Bit() ? rates[in.Below(8)] : in.Raw<double>());
             card.SetParam(in.Below(3), in.Raw<int>());
             break;

@@ -9,10 +9,11 @@ template <class TBase>
 struct KCGenOfCreatorBase {
     virtual ~KCGenOfCreatorBase() {}
     virtual TBase* Create() { return nullptr; }
-    virtual void SetArg1(boost::any) {}
-    virtual void SetArg2(boost::any) {}
-    virtual void SetArg3(boost::any) {}
-    virtual void SetArg4(boost::any) {}
+    // By value, as the host's binary interface has them.
+    virtual void SetArg1(boost::any) {} // NOLINT(performance-unnecessary-value-param)
+    virtual void SetArg2(boost::any) {} // NOLINT(performance-unnecessary-value-param)
+    virtual void SetArg3(boost::any) {} // NOLINT(performance-unnecessary-value-param)
+    virtual void SetArg4(boost::any) {} // NOLINT(performance-unnecessary-value-param)
 };
 
 } // namespace of_internal

@@ -11,7 +11,7 @@
 class HostCom {
 public:
     HostCom();
-    ~HostCom();
+    ~HostCom(); // NOLINT(performance-trivially-destructible): Windows' ends COM
     HostCom(const HostCom&) = delete;
     HostCom& operator=(const HostCom&) = delete;
 

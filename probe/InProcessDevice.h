@@ -14,13 +14,13 @@
 
 class InProcessDevice {
 public:
-    InProcessDevice(const std::string& name, ComPtr<IBaseFilter> filter) : name_(name)
+    InProcessDevice(const std::string& name, IBaseFilter* filter) : name_(name)
     {
         const std::vector<std::string> registered = KCVsCaptureDevices::Registered();
         if (std::find(registered.begin(), registered.end(), name) != registered.end()) {
             before_ = KCVsCaptureDevices::Find(name);
         }
-        KCVsCaptureDevices::Register(name, filter.Get());
+        KCVsCaptureDevices::Register(name, filter);
     }
     ~InProcessDevice()
     {

@@ -183,7 +183,7 @@ void ParseStep(CLI::App& app, const std::vector<std::string>& arguments, const C
         return;
     }
     const std::string& first = left.front();
-    if (first.rfind("-", 0) != 0) {
+    if (first.rfind('-', 0) != 0) {
         Refuse("unexpected argument " + Shown(first) + "; options begin with --");
     }
     const std::string name = first.substr(0, first.find('='));

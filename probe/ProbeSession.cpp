@@ -114,7 +114,7 @@ void ProbeSession::PutTheCardWhereTheHostLooks()
         device = recorder_.StandIn(device.Get());
     }
     if (device) {
-        stand_.emplace(chosen_.hostName, std::move(device));
+        stand_.emplace(chosen_.hostName, device.Get());
     }
 }
 

@@ -4,8 +4,9 @@
 // the driver's calls and answers alone.
 struct StepFrames::Impl {};
 
+// By value as declared, for Windows' to keep. NOLINTNEXTLINE(performance-unnecessary-value-param)
 StepFrames::StepFrames(const ProbeOptions&, ProbeReport&, std::function<std::vector<DriverCall>()>,
-                       std::function<void(const CardFindings&)>)
+                       std::function<void(const CardFindings&)>) // NOLINT(performance-unnecessary-value-param)
 {
 }
 

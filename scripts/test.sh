@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: natively, as Windows programs under
 # Wine (those with text in other scripts once more with the caller's locale
-# unset), each fuzzer for a minute, and natively under ThreadSanitizer and the
-# address, leak and undefined-behaviour sanitizers. A run leaves the clone's
-# files as it found them.
+# unset), the lint gate (scripts/lint.sh), each fuzzer for a minute, and
+# natively under ThreadSanitizer and the address, leak and undefined-behaviour
+# sanitizers. A run leaves the clone's files as it found them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -16,6 +16,7 @@ for preset in native windows; do
     ctest --preset $preset --parallel "$(nproc)"
 done
 env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE ctest --preset windows --parallel "$(nproc)" -L other-scripts
+bash scripts/lint.sh
 bash scripts/fuzz.sh 60
 for preset in tsan sanitize; do
     cmake --preset $preset

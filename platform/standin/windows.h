@@ -42,10 +42,11 @@ typedef const IID& REFIID;
 inline bool operator==(REFGUID a, REFGUID b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator!=(REFGUID a, REFGUID b) { return !(a == b); }
 
-struct HWND__;
+// The handle types by the names Windows' headers give them.
+struct HWND__; // NOLINT(bugprone-reserved-identifier)
 typedef HWND__* HWND;
 
-struct HKEY__;
+struct HKEY__; // NOLINT(bugprone-reserved-identifier)
 typedef HKEY__* HKEY;
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(std::uintptr_t{0x80000002u}))
 

@@ -35,7 +35,7 @@ TEST_P(BadInputTest, IsHandledAsStated)
     EXPECT_THAT(CardCalls(), ElementsAreArray(c.calls));
 }
 
-std::function<std::string(KCTamaTamaroConfiguration&)> Apply(KCVsVideoSettings record)
+std::function<std::string(KCTamaTamaroConfiguration&)> Apply(const KCVsVideoSettings& record)
 {
     return [record](KCTamaTamaroConfiguration& configuration) {
         configuration.SetVideoSettings(record);
@@ -43,7 +43,7 @@ std::function<std::string(KCTamaTamaroConfiguration&)> Apply(KCVsVideoSettings r
     };
 }
 
-std::function<std::string(KCTamaTamaroConfiguration&)> DeviceString(std::string text)
+std::function<std::string(KCTamaTamaroConfiguration&)> DeviceString(const std::string& text)
 {
     return [text](KCTamaTamaroConfiguration& configuration) {
         configuration.SetDeviceString(text);
@@ -63,7 +63,7 @@ std::string ReadBack(KCTamaTamaroConfiguration& configuration)
 }
 
 // Applies the record, then reads everything back.
-std::function<std::string(KCTamaTamaroConfiguration&)> ApplyAndReadBack(KCVsVideoSettings record)
+std::function<std::string(KCTamaTamaroConfiguration&)> ApplyAndReadBack(const KCVsVideoSettings& record)
 {
     return [record](KCTamaTamaroConfiguration& configuration) {
         configuration.SetVideoSettings(record);

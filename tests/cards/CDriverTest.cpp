@@ -95,6 +95,7 @@ protected:
     std::vector<std::string> Described()
     {
         std::vector<std::string> described;
+        described.reserve(static_cast<std::size_t>(CDriverCallCount()));
         for (int i = 0; i < CDriverCallCount(); ++i) {
             described.push_back(Describe(CDriverCalls()[i]));
         }

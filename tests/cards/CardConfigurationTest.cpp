@@ -10,7 +10,6 @@
 #include <locale>
 
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 using testing::IsEmpty;
 
 namespace {

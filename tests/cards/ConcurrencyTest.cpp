@@ -159,6 +159,7 @@ TEST(ConcurrencyTest, SourcesOnSeparateThreadsKeepToTheirOwnCards)
 
     std::atomic<int> running{static_cast<int>(driven.size())};
     std::vector<std::thread> threads;
+    threads.reserve(driven.size());
     for (Driven& d : driven) {
         threads.emplace_back([&d, &running] {
             d.Run();
@@ -207,6 +208,7 @@ TEST(ConcurrencyTest, OneCardTakesCallsFromSeveralThreadsAtOnce)
     std::atomic<int> running{kThreads};
     std::vector<std::string> problems(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int thread = 0; thread < kThreads; ++thread) {
         threads.emplace_back([&, thread] {
             const int code = thread % 2 == 0 ? kTamaroCard.typeCode : kDavuvuriCard.typeCode;

@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{"CopyTakesOne",
                   [](Counted& o) {
                       Pointer first = Pointer::Adopt(&o);
+                      // The copy is the test. NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
                       Pointer second(first);
                       return second.Get();
                   },
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Counted& o) {
                       Pointer first = Pointer::Adopt(&o);
                       Pointer second(std::move(first));
-                      return first.Get();
+                      return first.Get(); // NOLINT(bugprone-use-after-move): what the move left
                   },
                   0, 1},
         Operation{"AssignmentReleasesWhatWasHeld",

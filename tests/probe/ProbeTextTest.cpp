@@ -286,8 +286,7 @@ TEST(ProbeTextTest, ATraceLogIsShownAsARun)
               (Lines{"# 2026-12-25 06:57:25.961 [316:320] filter created, tracing \"X\" at \"p\"",
                      "filter.QueryInterface(ICaptureCardEncoder)", "encoder.SetGopSize(10) -> 0x80004001 E_NOTIMPL",
                      "control.GetRate() = 29.97", "# 2026-12-25 06:57:25.968 [316:320] filter released",
-                     "result: the card reported 1 failure: encoder.SetGopSize(10) failed: "
-                     "0x80004001 E_NOTIMPL"}));
+                     "result: the card reported 1 failure: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL"}));
     EXPECT_EQ(text.err, "note: line 5 is no line of a trace log: \"garbage\"\n"
                         "note: encoder.SetGopSize(10) failed: 0x80004001 E_NOTIMPL\n");
     const nlohmann::json document = nlohmann::json::parse(json.out);
