@@ -101,136 +101,150 @@ public:
         TestRegistry::DeleteValue(HKEY_LOCAL_MACHINE, kKey, "VideoQuality");
     }
 
+    // One operation, chosen by the input: what a host, a program or the
+    // card's driver may do next.
     void Do(FuzzInput& in)
     {
-        switch (in.Below(20)) {
-        case 0:
-            if (auto* configuration = Configuration(in)) {
-                // Field by field: the order in which bytes are read must not
-                // depend on the compiler's order of argument evaluation.
-                KCVsVideoSettings record;
-                record.standard = in.Code();
-                record.frameSize = in.Code();
-                record.compressed = in.Bit();
-                record.deviceString = in.Text(24);
-                configuration->SetVideoSettings(record);
-            }
-            break;
-        case 1:
-            if (auto* configuration = Configuration(in)) {
-                configuration->GetVideoSettings();
-            }
-            break;
-        case 2:
-            if (auto* configuration = Configuration(in)) {
-                configuration->GetFrameRate();
-            }
-            break;
-        case 3:
-            if (auto* configuration = Configuration(in)) {
-                FUZZ_CHECK(configuration->GetMicrosPerFrame() >= 0, "a negative frame duration");
-            }
-            break;
-        case 4:
-            if (auto* configuration = Configuration(in)) {
-                configuration->IsDeviceOk();
-            }
-            break;
-        case 5: {
-            static const HRESULT answers[] = {S_OK, S_FALSE, E_FAIL, E_NOTIMPL, E_NOINTERFACE, 2};
-            const auto method = static_cast<DriverMethod>(in.Below(kDriverMethodCount));
-            const HRESULT answer = in.Bit() ? answers[in.Below(6)] : in.Raw<HRESULT>();
-            Card(in).SetResult(method, answer);
-            break;
-        }
-        case 6:
-            Card(in).Silence(static_cast<DriverMethod>(in.Below(kDriverMethodCount)), in.Bit());
-            break;
-        case 7:
-            Card(in).Withhold(in.Bit() ? DriverInterface::Control : DriverInterface::Encoder, in.Bit());
-            break;
-        case 8:
-            Card(in).ScribbleOnRefusal(in.Bit());
-            break;
-        case 9:
-            GiveArgument(in);
-            break;
-        case 10:
-            if (sources_.size() < kMostSources) {
-                std::unique_ptr<KCVsSource> product(CreatorOf(in)->Create());
-                FUZZ_CHECK(dynamic_cast<KCTamaVideoSourceTamaro*>(product.get()) != nullptr, "not a card's source");
-                sources_.emplace_back(static_cast<KCTamaVideoSourceTamaro*>(product.release()));
-            }
-            break;
-        case 11:
-            if (auto* source = Source(in)) {
-                source->AddSourceFilter(nullptr);
-            }
-            break;
-        case 12:
-            if (auto* source = Source(in)) {
-                source->GetConfiguration();
-            }
-            break;
-        case 13:
-            if (auto* source = Source(in); source && sources_.size() < kMostSources) {
-                sources_.push_back(Copy(*source));
-            }
-            break;
-        case 14: {
-            auto* target = Source(in);
-            auto* from = Source(in);
-            if (target && from && typeid(*target) == typeid(*from)) {
-                if (typeid(*target) == typeid(KCTamaVideoSourceTamaroDiligent)) {
-                    static_cast<KCTamaVideoSourceTamaroDiligent&>(*target) =
-                        static_cast<KCTamaVideoSourceTamaroDiligent&>(*from);
-                } else {
-                    *target = *from;
-                }
-            }
-            break;
-        }
-        case 15:
-            if (!sources_.empty()) {
-                sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(in.Below(sources_.size())));
-            }
-            break;
-        case 16:
-            Register();
-            break;
-        case 17:
-            if (auto* configuration = Configuration(in)) {
-                configuration->SetDeviceString(in.Text(40));
-            }
-            break;
-        case 18: {
-            const char* name = in.Bit() ? "GopSize" : "VideoQuality";
-            if (in.Bit()) {
-                TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, name, in.Raw<DWORD>());
-            } else {
-                TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, name, in.Text(4));
-            }
-            break;
-        }
-        case 19: {
-            SimulatedCard& card = Card(in);
-            static const double rates[] = {29.97,
-                                           0.0,
-                                           -1.0,
-                                           1e308,
-                                           5e-324,
-                                           std::numeric_limits<double>::quiet_NaN(),
-                                           std::numeric_limits<double>::infinity(),
-                                           -std::numeric_limits<double>::infinity()};
-            card.SetRate(in.Bit() ? rates[in.Below(8)] : in.Raw<double>());
-            card.SetParam(in.Below(3), in.Raw<int>());
-            break;
-        }
-        }
+        (this->*kOperations[in.Below(std::size(kOperations))])(in);
         Check();
     }
 
 private:
+    // Runs use on a configuration the input picks, where there is one.
+    template <class Use>
+    void OnConfiguration(FuzzInput& in, Use use)
+    {
+        if (auto* configuration = Configuration(in)) {
+            use(*configuration);
+        }
+    }
+
+    void SetVideoSettings(FuzzInput& in)
+    {
+        OnConfiguration(in, [&in](KCTamaTamaroConfiguration& configuration) {
+            // Field by field: the order in which bytes are read must not
+            // depend on the compiler's order of argument evaluation.
+            KCVsVideoSettings record;
+            record.standard = in.Code();
+            record.frameSize = in.Code();
+            record.compressed = in.Bit();
+            record.deviceString = in.Text(24);
+            configuration.SetVideoSettings(record);
+        });
+    }
+    void GetVideoSettings(FuzzInput& in)
+    {
+        OnConfiguration(in, [](KCTamaTamaroConfiguration& configuration) { configuration.GetVideoSettings(); });
+    }
+    void GetFrameRate(FuzzInput& in)
+    {
+        OnConfiguration(in, [](KCTamaTamaroConfiguration& configuration) { configuration.GetFrameRate(); });
+    }
+    void GetMicrosPerFrame(FuzzInput& in)
+    {
+        OnConfiguration(in, [](KCTamaTamaroConfiguration& configuration) {
+            FUZZ_CHECK(configuration.GetMicrosPerFrame() >= 0, "a negative frame duration");
+        });
+    }
+    void IsDeviceOk(FuzzInput& in)
+    {
+        OnConfiguration(in, [](KCTamaTamaroConfiguration& configuration) { configuration.IsDeviceOk(); });
+    }
+    void SetDeviceString(FuzzInput& in)
+    {
+        OnConfiguration(
+            in, [&in](KCTamaTamaroConfiguration& configuration) { configuration.SetDeviceString(in.Text(40)); });
+    }
+
+    void SetCardResult(FuzzInput& in)
+    {
+        static const HRESULT answers[] = {S_OK, S_FALSE, E_FAIL, E_NOTIMPL, E_NOINTERFACE, 2};
+        const auto method = static_cast<DriverMethod>(in.Below(kDriverMethodCount));
+        const HRESULT answer = in.Bit() ? answers[in.Below(std::size(answers))] : in.Raw<HRESULT>();
+        Card(in).SetResult(method, answer);
+    }
+    void SilenceCard(FuzzInput& in)
+    {
+        Card(in).Silence(static_cast<DriverMethod>(in.Below(kDriverMethodCount)), in.Bit());
+    }
+    void WithholdInterface(FuzzInput& in)
+    {
+        Card(in).Withhold(in.Bit() ? DriverInterface::Control : DriverInterface::Encoder, in.Bit());
+    }
+    void ScribbleOnRefusal(FuzzInput& in) { Card(in).ScribbleOnRefusal(in.Bit()); }
+    void SetCardState(FuzzInput& in)
+    {
+        SimulatedCard& card = Card(in);
+        static const double rates[] = {29.97,
+                                       0.0,
+                                       -1.0,
+                                       1e308,
+                                       5e-324,
+                                       std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity()};
+        card.SetRate(in.Bit() ? rates[in.Below(std::size(rates))] : in.Raw<double>());
+        card.SetParam(in.Below(3), in.Raw<int>());
+    }
+
+    void CreateSource(FuzzInput& in)
+    {
+        if (sources_.size() < kMostSources) {
+            std::unique_ptr<KCVsSource> product(CreatorOf(in)->Create());
+            FUZZ_CHECK(dynamic_cast<KCTamaVideoSourceTamaro*>(product.get()) != nullptr, "not a card's source");
+            sources_.emplace_back(static_cast<KCTamaVideoSourceTamaro*>(product.release()));
+        }
+    }
+    void AddSourceFilter(FuzzInput& in)
+    {
+        if (auto* source = Source(in)) {
+            source->AddSourceFilter(nullptr);
+        }
+    }
+    void GetConfiguration(FuzzInput& in)
+    {
+        if (auto* source = Source(in)) {
+            source->GetConfiguration();
+        }
+    }
+    void CopySource(FuzzInput& in)
+    {
+        if (auto* source = Source(in); source && sources_.size() < kMostSources) {
+            sources_.push_back(Copy(*source));
+        }
+    }
+    void AssignSource(FuzzInput& in)
+    {
+        auto* target = Source(in);
+        auto* from = Source(in);
+        if (target && from && typeid(*target) == typeid(*from)) {
+            if (typeid(*target) == typeid(KCTamaVideoSourceTamaroDiligent)) {
+                static_cast<KCTamaVideoSourceTamaroDiligent&>(*target) =
+                    static_cast<KCTamaVideoSourceTamaroDiligent&>(*from);
+            } else {
+                *target = *from;
+            }
+        }
+    }
+    void DeleteSource(FuzzInput& in)
+    {
+        if (!sources_.empty()) {
+            sources_.erase(sources_.begin() + static_cast<std::ptrdiff_t>(in.Below(sources_.size())));
+        }
+    }
+    // The entry again, as a host may call it twice.
+    void Register(FuzzInput&) { Register(); }
+
+    void SetRegistryValue(FuzzInput& in)
+    {
+        const char* name = in.Bit() ? "GopSize" : "VideoQuality";
+        if (in.Bit()) {
+            TestRegistry::SetDWORD(HKEY_LOCAL_MACHINE, kKey, name, in.Raw<DWORD>());
+        } else {
+            TestRegistry::SetString(HKEY_LOCAL_MACHINE, kKey, name, in.Text(4));
+        }
+    }
+
     void Check()
     {
         for (std::size_t i = 0; i < 2; ++i) {
@@ -309,6 +323,16 @@ private:
     Promises promises_[2];
     std::vector<Creator*> creators_;
     std::vector<std::unique_ptr<KCTamaVideoSourceTamaro>> sources_;
+
+    using Operation = void (World::*)(FuzzInput&);
+    // In the order the input names them; the corpus depends on it.
+    static constexpr Operation kOperations[] = {
+        &World::SetVideoSettings,  &World::GetVideoSettings, &World::GetFrameRate,     &World::GetMicrosPerFrame,
+        &World::IsDeviceOk,        &World::SetCardResult,    &World::SilenceCard,      &World::WithholdInterface,
+        &World::ScribbleOnRefusal, &World::GiveArgument,     &World::CreateSource,     &World::AddSourceFilter,
+        &World::GetConfiguration,  &World::CopySource,       &World::AssignSource,     &World::DeleteSource,
+        &World::Register,          &World::SetDeviceString,  &World::SetRegistryValue, &World::SetCardState,
+    };
 };
 
 } // namespace
