@@ -29,3 +29,4 @@ if [ "$clone_after" != "$clone_before" ]; then
     diff <(echo "$clone_before") <(echo "$clone_after") >&2 || true
     exit 1
 fi
+echo "test.sh: every suite passed in $SECONDS s"

@@ -132,7 +132,7 @@ void Drag(HWND slider, long position)
 }
 
 // The window as the screen shows it, saved as a picture beside the tests,
-// for the README: what a user of a capture program sees of the card.
+// for docs/PROBE.md: what a user of a capture program sees of the card.
 void Screenshot(HWND window, const std::string& path)
 {
     RECT rect{};
