@@ -123,6 +123,7 @@ private:
     // Each face's IUnknown is the card's.
     template <class Interface>
     struct Part : Interface {
+        using Asked = Interface;
         explicit Part(SimulatedCard& card) : card(card) {}
         HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
         {
@@ -293,17 +294,20 @@ private:
     double startRate_ TAMA_GUARDED_BY(lock_) = 29.97; // what it delivers at before an ApplyFormat
     int params_[3] TAMA_GUARDED_BY(lock_) = {0, 0, 0};
     bool followsStandard_ TAMA_GUARDED_BY(lock_) = false;
-    FilterPart filter_{*this};
-    ControlPart control_{*this};
-    EncoderPart encoder_{*this};
+    // The card's faces, and where each one's methods are: the map of the
+    // card. Query hands out the driver's, GraphFace the others.
+    FilterPart filter_{*this};   // SimulatedCardWin32.cpp
+    ControlPart control_{*this}; // SimulatedCard.cpp
+    EncoderPart encoder_{*this}; // SimulatedCard.cpp
 #ifdef _WIN32
-    MiscFlagsPart misc_{*this};
-    VideoControlPart videoControl_{*this};
-    DecoderPart decoder_{*this};
-    DroppedFramesPart droppedFrames_{*this};
-    VideoProcAmpPart videoProcAmp_{*this};
-    SpecifyPagesPart pages_{*this};
-    PersistPart persist_{*this};
+    MiscFlagsPart misc_{*this};              // here
+    VideoControlPart videoControl_{*this};   // SimCardControls.cpp
+    DecoderPart decoder_{*this};             // SimCardControls.cpp
+    DroppedFramesPart droppedFrames_{*this}; // SimCardControls.cpp
+    VideoProcAmpPart videoProcAmp_{*this};   // SimCardControls.cpp
+    SpecifyPagesPart pages_{*this};          // SimCardControls.cpp
+    PersistPart persist_{*this};             // SimCardControls.cpp
+    // Its pins, whose files SimOutputPin.h lists.
     SimOutputPin capture_{SimPinKind::Capture, filter_, *this, lock_};
     SimOutputPin preview_{SimPinKind::Preview, filter_, *this, lock_};
     bool dirty_ TAMA_GUARDED_BY(lock_) = false; // a choice since the last Save or Load

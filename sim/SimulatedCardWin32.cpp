@@ -32,28 +32,33 @@ HRESULT SimulatedCard::PinsCarry(const SimFormat& format)
     return changed;
 }
 
+namespace {
+
+// The face, where the identifier is its interface's.
+template <class Face>
+IUnknown* IfAsked(Face& face, REFIID riid)
+{
+    return riid == InterfaceId<typename Face::Asked>() ? static_cast<IUnknown*>(&face) : nullptr;
+}
+
+} // namespace
+
+// The faces a capture device offers a filter graph beside the driver's, one
+// row each (where their methods are: the members' list in SimulatedCard.h).
 IUnknown* SimulatedCard::GraphFace(REFIID riid)
 {
-    if (riid == IID_IAMFilterMiscFlags) {
-        return &misc_;
-    }
-    if (riid == IID_IAMVideoControl) {
-        return &videoControl_;
-    }
-    if (riid == IID_IAMAnalogVideoDecoder) {
-        return &decoder_;
-    }
-    if (riid == IID_IPersistStream) {
-        return &persist_;
-    }
-    if (riid == IID_IAMVideoProcAmp) {
-        return &videoProcAmp_;
-    }
-    if (riid == IID_ISpecifyPropertyPages) {
-        return &pages_;
-    }
-    if (riid == IID_IAMDroppedFrames) {
-        return &droppedFrames_;
+    for (IUnknown* face : {
+             IfAsked(misc_, riid),
+             IfAsked(videoControl_, riid),
+             IfAsked(decoder_, riid),
+             IfAsked(persist_, riid),
+             IfAsked(videoProcAmp_, riid),
+             IfAsked(pages_, riid),
+             IfAsked(droppedFrames_, riid),
+         }) {
+        if (face) {
+            return face;
+        }
     }
     return nullptr;
 }
