@@ -9,6 +9,7 @@ Checks only; the builds' objects are GCC's.
 With files, only those are checked. The native and windows presets must have
 been configured (cmake --preset native; cmake --preset windows)."""
 
+import functools
 import json
 import os
 import shlex
@@ -20,10 +21,16 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 CLANG = "clang++-14"
 MINGW = "i686-w64-mingw32"
-# MinGW's C++ library, of the posix thread model the build uses, which clang
-# does not find by itself.
-MINGW_CXX = Path(f"/usr/lib/gcc/{MINGW}/12-posix/include/c++")
 CHECK = ["-fsyntax-only", "-Wthread-safety", "-Werror"]
+
+
+@functools.lru_cache(maxsize=None)
+def cxx_folders(compiler):
+    """The C++ library's folders the build's compiler searches: MinGW's, of
+    the thread model the build uses, which clang does not find by itself."""
+    listed = subprocess.run([compiler, "-x", "c++", "-E", "-v", "-"], input="", capture_output=True, text=True).stderr
+    searched = listed.split("#include <...> search starts here:")[1].split("End of search list.")[0]
+    return [folder.strip() for folder in searched.splitlines() if "c++" in folder]
 
 
 def clang_command(entry, windows):
@@ -47,8 +54,8 @@ def clang_command(entry, windows):
     command = [CLANG]
     if windows:
         command += [f"--target={MINGW}", "-nostdinc++"]
-        for folder in (MINGW_CXX, MINGW_CXX / MINGW, MINGW_CXX / "backward"):
-            command += ["-isystem", str(folder)]
+        for folder in cxx_folders(words[0]):
+            command += ["-isystem", folder]
     return command + kept + CHECK + [entry["file"]]
 
 
