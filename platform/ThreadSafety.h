@@ -19,11 +19,9 @@
 #define TAMA_CAPABILITY(name) TAMA_THREAD_ANNOTATION(capability(name))
 #define TAMA_SCOPED_CAPABILITY TAMA_THREAD_ANNOTATION(scoped_lockable)
 #define TAMA_GUARDED_BY(lock) TAMA_THREAD_ANNOTATION(guarded_by(lock))
-#define TAMA_PT_GUARDED_BY(lock) TAMA_THREAD_ANNOTATION(pt_guarded_by(lock))
 #define TAMA_REQUIRES(...) TAMA_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 #define TAMA_ACQUIRE(...) TAMA_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 #define TAMA_RELEASE(...) TAMA_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
-#define TAMA_RETURN_CAPABILITY(lock) TAMA_THREAD_ANNOTATION(lock_returned(lock))
 
 template <class Native>
 class TAMA_CAPABILITY("mutex") BasicMutex {

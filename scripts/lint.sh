@@ -13,14 +13,13 @@ cd "$(dirname "$0")/.."
 . scripts/packages.sh
 tama_install clang-14 clang-format-14 clang-tidy-14 python3
 
-folders='bench|cards|fuzz|host|platform|plugin|probe|sim|support|tests|trace|tracer'
 if [ $# -gt 0 ]; then
     files=()
     for file in "$@"; do
         case "$file" in *.cpp | *.h) [ -f "$file" ] && files+=("$file") ;; esac
     done
 else
-    mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -E "^($folders)/")
+    mapfile -t files < <(git ls-files '*.cpp' '*.h')
 fi
 if [ ${#files[@]} -eq 0 ]; then
     echo "lint: no C++ files to check"
@@ -43,6 +42,8 @@ for file in "${files[@]}"; do
 done
 if [ $# -eq 0 ]; then
     echo "lint: clang-tidy, the native build's sources"
+    # The project's sources, and not GoogleTest's, which the build compiles too.
+    folders=$(git ls-files '*.cpp' | cut -d/ -f1 | sort -u | paste -sd'|')
     run-clang-tidy-14 -quiet -extra-arg=-w -p build/native -j "$(nproc)" "$PWD/($folders)/" >build/clang-tidy.log 2>&1 ||
         { grep -v '^clang-tidy-14 ' build/clang-tidy.log >&2; exit 1; }
 elif [ ${#sources[@]} -gt 0 ]; then
