@@ -10,7 +10,8 @@
 #include <vector>
 
 struct DeviceControl {
-    std::string name; // as IAMVideoProcAmp names the property: "Brightness"
+    std::string name;  // as IAMVideoProcAmp names the property: "Brightness"
+    long property = 0; // its number, VideoProcAmp_Brightness
     long least = 0;
     long most = 0;
     long step = 0;

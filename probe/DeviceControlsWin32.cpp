@@ -34,6 +34,7 @@ std::vector<DeviceControl> Controls(IAMVideoProcAmp& amp)
             continue;
         }
         control.name = kProperties[property];
+        control.property = property;
         controls.push_back(control);
     }
     return controls;
@@ -60,26 +61,20 @@ std::string SetControl(IBaseFilter* filter, const std::string& name, long value)
         throw ProbeError("--control " + TextEncoding::OneLine(name) + ": the device's filter has no IAMVideoProcAmp");
     }
     const std::vector<DeviceControl> controls = Controls(*amp.Get());
-    for (long property = 0; property < static_cast<long>(std::size(kProperties)); ++property) {
-        if (!InputReaders::SameName(name, kProperties[property])) {
+    for (const DeviceControl& control : controls) {
+        if (!InputReaders::SameName(name, control.name)) {
             continue;
         }
-        for (const DeviceControl& control : controls) {
-            if (control.name != kProperties[property]) {
-                continue;
-            }
-            if (value < control.least || value > control.most) {
-                throw ProbeError("--control " + control.name + "=" + std::to_string(value) + ": outside " +
-                                 control.name + "'s range, " + std::to_string(control.least) + " to " +
-                                 std::to_string(control.most));
-            }
-            const HRESULT set = amp->Set(property, value, VideoProcAmp_Flags_Manual);
-            if (set != S_OK) {
-                throw ProbeError("--control " + control.name + "=" + std::to_string(value) + ": IAMVideoProcAmp::Set " +
-                                 "answered " + ResultNames::Code(set));
-            }
-            return control.name;
+        if (value < control.least || value > control.most) {
+            throw ProbeError("--control " + control.name + "=" + std::to_string(value) + ": outside " + control.name +
+                             "'s range, " + std::to_string(control.least) + " to " + std::to_string(control.most));
         }
+        const HRESULT set = amp->Set(control.property, value, VideoProcAmp_Flags_Manual);
+        if (set != S_OK) {
+            throw ProbeError("--control " + control.name + "=" + std::to_string(value) + ": IAMVideoProcAmp::Set " +
+                             "answered " + ResultNames::Code(set));
+        }
+        return control.name;
     }
     throw ProbeError("--control " + TextEncoding::OneLine(name) + ": the device has no control of that name; " +
                      (controls.empty() ? std::string("it has none")
