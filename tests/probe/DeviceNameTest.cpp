@@ -125,6 +125,42 @@ TEST_F(DeviceNameTest, TextOnTheCommandLineComesOutAsItWent)
     EXPECT_EQ(nlohmann::json::parse(refused.out).at("error"), "--card: no card \"Тамаро\"; tamaro (3) or davuvuri (4)");
 }
 
+// A device's picture controls, set through a name in another script: said in
+// both forms, and listed as the next process finds them. The filter is made
+// by its class, which keeps them where the device it registers keeps its
+// settings, whatever other name a program found it under.
+TEST_F(DeviceNameTest, ItsControlsAreSetThroughItsName)
+{
+    long value = -40;
+    for (const std::wstring& name : kNames) {
+        const std::string shown = TextEncoding::Utf8(name);
+        const std::wstring set = L"brightness=" + std::to_wstring(value);
+        const ProgramRun json = RunProgram(L"--format json --device \"" + name + L"\" --control " + set);
+        ASSERT_EQ(json.status, 0) << shown << ": " << json.err;
+        EXPECT_EQ(nlohmann::json::parse(json.out).at("controls"), nlohmann::json({{"Brightness", value}})) << shown;
+        DWORD stored = 0;
+        DWORD size = sizeof stored;
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, L"Software\\Tamaro Simulated Card\\Simulated Tamaro Davuvuri",
+                               L"Brightness", RRF_RT_REG_DWORD, nullptr, &stored, &size),
+                  ERROR_SUCCESS)
+            << shown;
+        EXPECT_EQ(stored, static_cast<DWORD>(value)) << shown;
+
+        const ProgramRun text = RunProgram(L"--list-formats --device \"" + name + L"\"");
+        ASSERT_EQ(text.status, 0) << shown << ": " << text.err;
+        EXPECT_THAT(text.out,
+                    HasSubstr("# Controls of \"" + shown + "\", through IAMVideoProcAmp\n" +
+                              "Brightness: -128 to 127 in steps of 1, default 0, now " + std::to_string(value) + "\n"));
+        --value;
+    }
+
+    const ProgramRun refused = RunProgram(L"--format json --device \"Caméra Tamaro\" --control Яркость=5");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(nlohmann::json::parse(refused.out).at("error"),
+              "--control Яркость: the device has no control of that name; one of Brightness, Contrast, Hue, "
+              "Saturation or Sharpness");
+}
+
 // A device whose filter COM cannot make, and names that find nothing: the
 // reason with its code's name, and the names there are with the closest.
 TEST_F(DeviceNameTest, SaysWhyADeviceCannotBeUsedOrIsNotFound)
