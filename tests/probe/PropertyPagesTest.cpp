@@ -363,6 +363,8 @@ TEST_F(PropertyPagesTest, TheVideoStandardIsRefusedWhileTheGraphRunsWithTheReaso
     ASSERT_EQ(builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, card.Get(), nullptr, renderer.Get()),
               S_OK);
     const auto control = ComPtr<IMediaControl>::Query(graph.Get());
+    // The platform graph's answer, its null renderer's: S_FALSE under Wine, which
+    // waits for a first frame, S_OK where it does not.
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     const auto decoder = ComPtr<IAMAnalogVideoDecoder>::Query(card.Get());
     long before = 0;

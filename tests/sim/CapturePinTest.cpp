@@ -626,6 +626,8 @@ TEST_F(CapturePinTest, DroppedFramesAreCountedWhenTheDownstreamPinRefuses)
     ASSERT_EQ(renderer->FindPin(L"In", rendererIn.Receive()), S_OK);
     ASSERT_EQ(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr), S_OK);
     GrabbedFrames& frames = Grab();
+    // The platform graph's answer, its null renderer's: S_FALSE under Wine, which
+    // waits for a first frame, S_OK where it does not.
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     Wait(0.4);
     ASSERT_EQ(renderer->Stop(), S_OK);
